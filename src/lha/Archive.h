@@ -1,0 +1,122 @@
+#pragma once
+
+#include "lha/Member.h"
+#include "lha/codec/ByteStream.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiri::lha {
+
+// A read-only view of one LZH archive: its member index, built by walking the
+// headers once, and the means to decode members. Self-extracting archives are
+// found by their content.
+class Archive {
+public:
+    // Reads and indexes the archive. Throws ArchiveError when the file cannot
+    // be read or holds no LZH member at all.
+    static std::shared_ptr<const Archive> open(const std::filesystem::path& path);
+
+    // The index of the last archive opened through here while its size and
+    // modification time are unchanged; otherwise opens it anew. Safe to call
+    // from several threads.
+    static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const;
+    const std::vector<Member>& members() const;
+    // Problems met while walking the headers (a truncated or damaged header
+    // that ended the walk), each naming the offset; empty for a sound archive.
+    const std::vector<std::string>& problems() const;
+    // Offset of the end-of-archive marker, or of the physical end when there
+    // is none: where new members are appended.
+    std::uint64_t endOffset() const;
+    // Offset of the first member (after a self-extractor's stub).
+    std::uint64_t startOffset() const;
+
+    // Decodes a member's data into `sink`, checking its size and CRC.
+    // Throws MemberError (naming the member) when the data are bad or the
+    // method is unknown.
+    void extract(const Member& member, ByteSink& sink) const;
+    // Decodes a member and discards the data: the same checks as extract().
+    void test(const Member& member) const;
+
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+private:
+    struct State;
+    explicit Archive(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// How extractToDirectory() treats a file that is already in the way.
+enum class ConflictPolicy {
+    Skip,             // leave it alone, report the member as skipped (-m0)
+    Overwrite,        // replace it (-c1)
+    OverwriteIfNewer, // replace it only when the member is newer (-m1)
+    RenameNew,        // write NAME(1).EXT, NAME(2).EXT, ... instead (-m2)
+    Ask,              // ask `askOverwrite`
+};
+
+struct ExtractOptions {
+    bool keepPaths = false; // recreate the member's directories below the target
+    ConflictPolicy conflict = ConflictPolicy::Skip;
+    // Asked for ConflictPolicy::Ask with the path in the way: true replaces it.
+    std::function<bool(const std::filesystem::path&)> askOverwrite;
+};
+
+struct ExtractOutcome {
+    enum class Status { Extracted, Skipped, Failed };
+    Status status = Status::Failed;
+    std::filesystem::path written; // the file or directory created
+    std::string message;           // why it was skipped or failed
+};
+
+// Extracts one member below `targetDir` with the safety rules: nothing is
+// written outside the target, no symbolic link below it is followed, the CRC
+// is checked and a partial file is removed, set-id bits are dropped.
+ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
+                                  const std::filesystem::path& targetDir,
+                                  const ExtractOptions& options);
+
+// One file to put into an archive.
+struct NewMember {
+    std::filesystem::path source; // file, directory or symbolic link on disk
+    std::string archivePath;      // UTF-8, "/" separators; "dir/" for a directory
+};
+
+struct WriteOptions {
+    std::string method = "-lh5-"; // -lh5-, -lh6-, -lh7-
+    int headerLevel = 2;          // 0, 1 or 2
+};
+
+struct UpdateRequest {
+    std::vector<NewMember> add; // replaces members of the same path
+    bool onlyNewer = false;     // `u`: replace only when the file is newer than the member
+    std::vector<std::string> remove; // member paths to delete
+};
+
+struct UpdateResult {
+    std::vector<std::string> added;   // archive paths written
+    std::vector<std::string> skipped; // not newer (u)
+    std::vector<std::string> removed;
+    std::vector<std::string> failures; // "path: reason" for files that could not be added
+};
+
+// Reports progress: bytes of input done and in all, and the current name.
+using ProgressCallback =
+    std::function<void(std::uint64_t done, std::uint64_t total, const std::string& name)>;
+
+// Changes or creates an archive. Members under new names only are appended in
+// place (committed by one write over the end marker); anything else writes a
+// new file beside the archive and renames it over the old one after fsync.
+// Unchanged members are copied without decoding. Throws ArchiveError when the
+// change cannot be completed; the old archive is then untouched.
+UpdateResult updateArchive(const std::filesystem::path& archivePath, const UpdateRequest& request,
+                           const WriteOptions& options, const ProgressCallback& progress = {});
+
+} // namespace kiri::lha

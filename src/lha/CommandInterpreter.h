@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kiri::lha {
+
+// What an interactive caller (the terminal tool) is asked while a command runs.
+// The application passes no hooks: its commands never ask.
+struct CommandHooks {
+    enum class Answer { Yes, No, All, Quit };
+    // A file is in the way of an extraction without -c1/-m1/-m2.
+    std::function<Answer(const std::filesystem::path& existing)> askOverwrite;
+    // Progress of the whole run in bytes of member data.
+    std::function<void(std::uint64_t done, std::uint64_t total, const std::string& name)> progress;
+};
+
+struct CommandResult {
+    int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
+    std::string output; // listing or report text; the reason on failure
+};
+
+// Runs one LHA-style command line ("l -x archive.lzh ", "e -c1 -m1 -p a.lzh  out/ SRC/MAIN.C").
+// Relative paths are taken from `workingDirectory` (the process's current
+// directory when empty), which is never changed. Safe to call from a worker
+// thread; runs are serialised.
+CommandResult runCommand(std::string_view commandText,
+                         const std::filesystem::path& workingDirectory = {},
+                         const CommandHooks& hooks = {});
+
+// The library's modes, set by the application's door and kept here; the
+// door itself decides what they mean for the window (design: background
+// mode serves the progress window's input, cursor mode shows the wait cursor).
+void setBackgroundMode(int flag);
+int backgroundMode();
+void setCursorMode(int flag);
+int cursorMode();
+
+// The library's version, as the tool and the about box show it.
+std::string_view libraryVersion();
+
+} // namespace kiri::lha
