@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/ArchiveKind.h"
+
+#include <filesystem>
+#include <string>
+
+class QWidget;
+
+namespace kiri::app {
+
+// The result of one library run: 0 for success, and the library's whole
+// text output (UTF-8; the reason when the run failed).
+struct ArchiverRun {
+    int result = 0;
+    std::string output;
+};
+
+// The single door to the two archiver libraries: LZH commands go to the LZH
+// library, ZIP commands to the ZIP module when it was bound at start-up.
+// Real implementation: ArchiverLibraryImpl; recording fake for tests:
+// RecordingArchiverLibrary.
+class ArchiverLibrary {
+public:
+    virtual ~ArchiverLibrary() = default;
+
+    // Runs one command synchronously for the caller: the run itself happens on
+    // a worker thread while the calling thread keeps painting. With the LZH
+    // background mode on, input to `inputWindow` (the progress window with its
+    // stop button) is served as well. `workingDirectory` is where relative
+    // paths of the command are taken from (empty: the process's own).
+    virtual ArchiverRun run(ArchiveKind kind, const std::string& command,
+                            const std::filesystem::path& workingDirectory = {},
+                            QWidget* inputWindow = nullptr) = 0;
+
+    // Whether the ZIP module was bound; false means "absent for the whole run".
+    virtual bool zipAvailable() const = 0;
+
+    virtual void setLhaBackgroundMode(int flag) = 0;
+    virtual void setLhaCursorMode(int flag) = 0;
+};
+
+} // namespace kiri::app
