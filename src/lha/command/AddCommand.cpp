@@ -1,0 +1,194 @@
+#include "lha/Archive.h"
+#include "lha/command/Commands.h"
+#include "lha/command/Wildcard.h"
+
+#include <algorithm>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace kiri::lha {
+
+namespace {
+
+// A path as stored with -x: as given, without a leading "/" and without
+// "." or ".." components, with "/" separators.
+std::string storedPath(const fs::path& given) {
+    std::string result;
+    for (const fs::path& part : given.lexically_normal().relative_path()) {
+        const std::string text = part.generic_string();
+        if (text.empty() || text == "." || text == "..") {
+            continue;
+        }
+        if (!result.empty()) {
+            result += '/';
+        }
+        result += text;
+    }
+    return result;
+}
+
+// Gathers the files of an a/u command as new members.
+class FileCollector {
+public:
+    FileCollector(const CommandContext& context, CommandReport& report)
+        : context_(context), report_(report),
+          keepPaths_(context.line.switches.keepPaths.value_or(false)),
+          recursive_(context.line.switches.recursive) {
+        std::error_code error;
+        archive_ = fs::weakly_canonical(context.archivePath(), error);
+    }
+
+    // No names: every file of the working directory (and below with -r2),
+    // stored under its path relative to it.
+    void collectWorkingDirectory() { walk(context_.workingDirectory, "", recursive_, {}); }
+
+    void collectName(const std::string& name) {
+        const fs::path disk = context_.resolve(name);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(disk, error);
+        if (fs::exists(status)) {
+            collectExisting(name, disk, status);
+            return;
+        }
+        const fs::path given(name);
+        const std::string pattern = given.filename().string();
+        if (!hasWildcards(pattern)) {
+            report_.fail(name + ": no such file");
+            return;
+        }
+        const fs::path parent = given.parent_path();
+        const std::string prefix =
+            keepPaths_ && !storedPath(parent).empty() ? storedPath(parent) + "/" : std::string();
+        const std::size_t before = members_.size();
+        walk(parent.empty() ? context_.workingDirectory : context_.resolve(parent.string()), prefix,
+             recursive_, pattern);
+        if (members_.size() == before) {
+            report_.fail(name + ": no file matches");
+        }
+    }
+
+    std::vector<NewMember> take() { return std::move(members_); }
+
+private:
+    void collectExisting(const std::string& name, const fs::path& disk,
+                         const fs::file_status& status) {
+        const fs::path given(name);
+        std::string base = keepPaths_ ? storedPath(given) : storedPath(given.filename());
+        if (base.empty()) {
+            base = storedPath(disk.lexically_normal().filename());
+        }
+        if (fs::is_directory(status)) {
+            if (!recursive_) {
+                report_.fail(name + ": is a directory (-r2 takes its contents)");
+                return;
+            }
+            if (!base.empty()) {
+                add(disk, base + "/");
+            }
+            walk(disk, base.empty() ? std::string() : base + "/", true, {});
+            return;
+        }
+        add(disk, base);
+    }
+
+    // Adds the entries of `directory` whose names match `pattern` (all when
+    // empty); directories are descended when `recursive`, and become
+    // members of their own when every entry is taken.
+    void walk(const fs::path& directory, const std::string& prefix, bool recursive,
+              const std::string& pattern) {
+        std::error_code error;
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator it(directory, error), end; !error && it != end;
+             it.increment(error)) {
+            entries.push_back(*it);
+        }
+        if (error) {
+            report_.fail(directory.string() + ": " + error.message());
+            return;
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.path().filename() < b.path().filename();
+        });
+        for (const fs::directory_entry& entry : entries) {
+            const std::string name = entry.path().filename().string();
+            const fs::file_status status = entry.symlink_status(error);
+            if (fs::is_directory(status)) {
+                if (!recursive) {
+                    continue;
+                }
+                if (pattern.empty()) {
+                    add(entry.path(), prefix + name + "/");
+                }
+                walk(entry.path(), prefix + name + "/", true, pattern);
+                continue;
+            }
+            if (!pattern.empty() && !wildcardMatch(pattern, name)) {
+                continue;
+            }
+            if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
+                report_.output += "skipped   " + entry.path().string() + ": not a regular file\n";
+                continue;
+            }
+            add(entry.path(), prefix + name);
+        }
+    }
+
+    void add(const fs::path& disk, const std::string& archivePath) {
+        std::error_code error;
+        if (!archive_.empty() && fs::weakly_canonical(disk, error) == archive_) {
+            return; // never the archive into itself
+        }
+        if (archivePath.empty() || !seen_.insert(archivePath).second) {
+            return;
+        }
+        members_.push_back(NewMember{disk, archivePath});
+    }
+
+    const CommandContext& context_;
+    CommandReport& report_;
+    bool keepPaths_;
+    bool recursive_;
+    fs::path archive_;
+    std::set<std::string> seen_;
+    std::vector<NewMember> members_;
+};
+
+} // namespace
+
+CommandReport runAdd(const CommandContext& context) {
+    CommandReport report;
+    FileCollector collector(context, report);
+    if (context.line.names.empty()) {
+        collector.collectWorkingDirectory();
+    }
+    for (const std::string& name : context.line.names) {
+        collector.collectName(name);
+    }
+    UpdateRequest request;
+    request.add = collector.take();
+    request.onlyNewer = context.line.command == 'u';
+    if (request.add.empty()) {
+        if (report.status == 0) {
+            report.output += "nothing to add\n";
+        }
+        return report;
+    }
+    WriteOptions options;
+    options.method = context.line.switches.method;
+    options.headerLevel = context.line.switches.headerLevel;
+    const UpdateResult result =
+        updateArchive(context.archivePath(), request, options, context.hooks.progress);
+    for (const std::string& path : result.added) {
+        report.output += "added     " + path + "\n";
+    }
+    for (const std::string& path : result.skipped) {
+        report.output += "not newer " + path + "\n";
+    }
+    for (const std::string& failure : result.failures) {
+        report.fail(failure);
+    }
+    return report;
+}
+
+} // namespace kiri::lha

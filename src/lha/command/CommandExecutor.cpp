@@ -1,0 +1,85 @@
+#include "lha/command/CommandExecutor.h"
+
+#include "lha/Archive.h"
+#include "lha/Error.h"
+#include "lha/command/Commands.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace kiri::lha {
+
+namespace {
+
+std::atomic<std::uint64_t> indexLoads{0};
+std::mutex lastArchiveMutex;
+std::weak_ptr<const Archive> lastArchive;
+
+} // namespace
+
+fs::path CommandContext::resolve(const std::string& path) const {
+    const fs::path given(path);
+    return given.is_absolute() ? given : workingDirectory / given;
+}
+
+std::shared_ptr<const Archive> openArchiveForCommand(const fs::path& path) {
+    std::shared_ptr<const Archive> archive = Archive::openCached(path);
+    std::lock_guard lock(lastArchiveMutex);
+    if (lastArchive.lock() != archive) {
+        ++indexLoads;
+        lastArchive = archive;
+    }
+    return archive;
+}
+
+std::uint64_t archiveIndexLoads() {
+    return indexLoads.load();
+}
+
+CommandReport executeCommand(std::string_view commandText, const fs::path& workingDirectory,
+                             const CommandHooks& hooks) {
+    CommandReport report;
+    try {
+        const CommandLine line = parseCommandLine(commandText);
+        std::error_code error;
+        fs::path directory = workingDirectory.empty() ? fs::current_path(error) : workingDirectory;
+        if (!directory.is_absolute()) {
+            directory = fs::absolute(directory, error);
+        }
+        const CommandContext context{line, directory, hooks};
+        switch (line.command) {
+        case 'l':
+        case 'v':
+            return runList(context);
+        case 't':
+            return runTest(context);
+        case 'e':
+        case 'x':
+            return runExtract(context);
+        case 'a':
+        case 'u':
+            return runAdd(context);
+        case 'd':
+            return runDelete(context);
+        default:
+            break;
+        }
+        report.errors = "unknown command\n";
+    } catch (const CommandLineError& error) {
+        report.errors = std::string("bad command: ") + error.what() + "\n";
+    } catch (const ArchiveError& error) {
+        report.errors = std::string(error.what()) + "\n";
+    } catch (const MemberError& error) {
+        report.errors = std::string(error.what()) + "\n";
+    } catch (const fs::filesystem_error& error) {
+        report.errors = std::string(error.what()) + "\n";
+    } catch (const std::bad_alloc&) {
+        report.errors = "out of memory\n";
+    }
+    report.status = 2;
+    return report;
+}
+
+} // namespace kiri::lha

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "lha/CommandInterpreter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kiri::lha {
+
+class Archive;
+
+// The outcome of one command, with the report and the errors apart so that
+// the terminal tool can print them on standard output and standard error.
+// runCommand() joins them for the application.
+struct CommandReport {
+    int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
+    std::string output; // the listing, or a line per member done
+    std::string errors; // a line per failure, naming the member; the reason when status is 2
+
+    void fail(const std::string& line) {
+        errors += line + "\n";
+        status = std::max(status, 1);
+    }
+};
+
+// Parses and runs one command. Not serialised: runCommand() holds the lock.
+CommandReport executeCommand(std::string_view commandText,
+                             const std::filesystem::path& workingDirectory,
+                             const CommandHooks& hooks);
+
+// Opens an archive through the library's cache (k commands on one unchanged
+// archive read it once) and counts how often a new index had to be built.
+std::shared_ptr<const Archive> openArchiveForCommand(const std::filesystem::path& path);
+std::uint64_t archiveIndexLoads();
+
+} // namespace kiri::lha

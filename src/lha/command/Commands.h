@@ -1,0 +1,28 @@
+#pragma once
+
+#include "lha/CommandInterpreter.h"
+#include "lha/command/CommandExecutor.h"
+#include "lha/command/CommandLine.h"
+
+#include <filesystem>
+
+namespace kiri::lha {
+
+// What every command of one run knows.
+struct CommandContext {
+    const CommandLine& line;
+    std::filesystem::path workingDirectory; // absolute
+    const CommandHooks& hooks;
+
+    // A path of the command, taken from the working directory when relative.
+    std::filesystem::path resolve(const std::string& path) const;
+    std::filesystem::path archivePath() const { return resolve(line.archive); }
+};
+
+CommandReport runList(const CommandContext& context);    // l, v
+CommandReport runTest(const CommandContext& context);    // t
+CommandReport runExtract(const CommandContext& context); // e, x
+CommandReport runAdd(const CommandContext& context);     // a, u
+CommandReport runDelete(const CommandContext& context);  // d
+
+} // namespace kiri::lha

@@ -1,0 +1,180 @@
+#include "lha/command/ListingWriter.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace kiri::lha {
+
+namespace {
+
+constexpr std::string_view firstLinePrefix = "Listing of archive : ";
+// The heading and separator lines together, line feeds included.
+constexpr std::size_t headingBytes = 155;
+
+// The heading line without its line feed: a ten-wide count, " files " and
+// the column labels.
+constexpr std::size_t headingLineLength = 81;
+constexpr std::size_t ratioStart = 35;
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// Lays out "<size> <packed> <ratio>" so that the ratio starts at column 35
+// and the size ends at column 23 when both numbers fit; wider ones take the
+// blanks to their left first.
+std::string sizeColumns(std::uint64_t original, std::uint64_t packed, const std::string& ratio) {
+    const std::string packedText = rightAligned(std::to_string(packed), 9);
+    const std::string sizeText = std::to_string(original);
+    const std::size_t sizeRoom = ratioStart - 2 - packedText.size(); // before " packed "
+    std::string line = rightAligned(sizeText, std::max<std::size_t>(sizeRoom, sizeText.size() + 1));
+    return line + " " + packedText + " " + ratio;
+}
+
+std::string unixModeText(std::uint16_t mode) {
+    std::string text(10, '-');
+    switch (mode & 0170000) {
+    case 0040000:
+        text[0] = 'd';
+        break;
+    case 0120000:
+        text[0] = 'l';
+        break;
+    default:
+        break;
+    }
+    const char* letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i) {
+        if (mode & (0400 >> i)) {
+            text[1 + i] = letters[i];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ListingWriter::ratioText(std::uint64_t original, std::uint64_t packed) {
+    const double ratio =
+        original == 0 ? 0.0 : static_cast<double>(packed) * 100.0 / static_cast<double>(original);
+    char buffer[32];
+    if (ratio < 999.95) {
+        std::snprintf(buffer, sizeof buffer, "%5.1f%%", ratio);
+    } else if (ratio < 99999.5) {
+        std::snprintf(buffer, sizeof buffer, "%5.0f%%", ratio);
+    } else {
+        return "99999%";
+    }
+    return buffer;
+}
+
+std::string ListingWriter::dateTimeText(std::int64_t mtime) {
+    const std::time_t time = static_cast<std::time_t>(mtime);
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) {
+        return "00-00-00 00:00:00";
+    }
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+
+std::string ListingWriter::attributeText(const Member& member) {
+    if (member.unixMode) {
+        return unixModeText(*member.unixMode);
+    }
+    // MS-DOS attributes: directory, archive, system, hidden, read-only.
+    std::string text = "[";
+    text += member.type == MemberType::Directory || (member.dosAttributes & 0x10) ? 'd' : '-';
+    text += (member.dosAttributes & 0x20) ? 'a' : '-';
+    text += (member.dosAttributes & 0x04) ? 's' : '-';
+    text += (member.dosAttributes & 0x02) ? 'h' : '-';
+    text += (member.dosAttributes & 0x01) ? 'r' : '-';
+    text += "]    ";
+    return text;
+}
+
+std::string ListingWriter::separatorLine() {
+    return std::string(headingBytes - headingLineLength - 2, '-') + "\n";
+}
+
+std::string ListingWriter::headingLines(std::uint64_t memberCount) {
+    // Columns of the labels follow the information line: Size ends at 23,
+    // Packed at 33, Ratio at 40, Date at 42, Time at 51.
+    std::string heading = rightAligned(std::to_string(memberCount), 10) + " files ";
+    heading += "   Size    Packed  Ratio Date     Time     Attributes Method CRC";
+    return heading + "\n" + separatorLine();
+}
+
+std::string ListingWriter::informationLine(const Member& member) const {
+    const std::uint64_t original = member.type == MemberType::File ? member.originalSize : 0;
+    const std::uint64_t packed = member.type == MemberType::File ? member.compressedSize : 0;
+    std::string line = sizeColumns(original, packed, ratioText(original, packed));
+    if (line.size() < ratioStart + 6) {
+        line.insert(0, ratioStart + 6 - line.size(), ' ');
+    }
+    line += " " + dateTimeText(member.mtime);
+    line += " " + attributeText(member);
+    line += " " + member.method;
+    char crc[8];
+    std::snprintf(crc, sizeof crc, " %04X", static_cast<unsigned>(member.crc));
+    line += member.hasCrc || member.type != MemberType::File ? std::string(crc) : " ----";
+    if (detailed_) {
+        char extra[64];
+        std::snprintf(extra, sizeof extra, " L%d %c", member.level,
+                      member.osId >= 0x20 && member.osId < 0x7f ? member.osId : '-');
+        line += extra;
+        if (member.uid || member.gid) {
+            line += " " + (member.userName.empty() ? std::to_string(member.uid.value_or(0))
+                                                   : member.userName);
+            line += "/" + (member.groupName.empty() ? std::to_string(member.gid.value_or(0))
+                                                    : member.groupName);
+        }
+        if (member.type == MemberType::Symlink) {
+            line += " -> " + member.linkTarget;
+        }
+    }
+    return line + "\n";
+}
+
+std::string ListingWriter::totalsLine(std::uint64_t count, std::uint64_t original,
+                                      std::uint64_t packed) {
+    // The count stands right-aligned in the four characters before " files ";
+    // the sums follow under the members' size columns while they fit.
+    const std::string line = rightAligned(std::to_string(count), 6) + " files ";
+    const std::string numbers = sizeColumns(original, packed, ratioText(original, packed));
+    const std::size_t firstDigit = numbers.find_first_not_of(' ');
+    if (firstDigit >= line.size()) {
+        return line + numbers.substr(line.size()) + "\n";
+    }
+    return line + numbers.substr(firstDigit) + "\n";
+}
+
+std::string ListingWriter::write(std::string_view archiveArgumentText,
+                                 const std::vector<Member>& members,
+                                 const std::vector<std::string>& problems) const {
+    std::string text;
+    text.reserve(headerSize + archiveArgumentText.size() + members.size() * 120 + 200);
+    text += firstLinePrefix;
+    text += archiveArgumentText;
+    text += '\n';
+    text += headingLines(members.size());
+    std::uint64_t original = 0, packed = 0;
+    for (const Member& member : members) {
+        text += member.path;
+        text += '\n';
+        text += informationLine(member);
+        if (member.type == MemberType::File) {
+            original += member.originalSize;
+            packed += member.compressedSize;
+        }
+    }
+    text += separatorLine();
+    text += totalsLine(members.size(), original, packed);
+    for (const std::string& problem : problems) {
+        text += "warning: " + problem + "\n";
+    }
+    return text;
+}
+
+} // namespace kiri::lha

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "lha/Member.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiri::lha {
+
+// Writes the text listing of an archive, the layout the application's
+// listing parser reads at fixed places:
+//
+//   Listing of archive : <archive argument + blank>\n      22 + L bytes
+//   <count> files    Size    Packed  Ratio Date ...\n      heading and
+//   -----------------------------------------...\n      separator: 155 bytes
+//   src/main.c\n                                        per member: the path,
+//                     1234       567  45.9% 24-03-01 12:34:56 -rw-r--r-- -lh5- 1A2B\n
+//   0         1         2         3         4         5         6
+//   0123456789012345678901234567890123456789012345678901234567890
+//   -----------------------------------------...\n
+//   Total        3 files ...\n
+//
+// so the first member begins at offset 177 + L, where L is the length of the
+// archive argument as it stood in the command with its trailing blank.
+// Information line: original size right-aligned ending at column 23, packed
+// size in 25-33, ratio in 35-40, date in 42-49, time in 51-58 (local time);
+// a number wider than its column grows to the left, the columns after it
+// stay.
+//
+// The parser takes the member count from the first "files " anywhere in the
+// output, so the heading line carries the count as well as the totals line:
+// a member whose path holds "files " then comes too late to be mistaken for
+// it. The count field is ten wide there, which keeps the heading's size fixed.
+class ListingWriter {
+public:
+    // `detailed` (command v) adds the header level, the OS and the owner to
+    // each information line, and a symbolic link's target.
+    explicit ListingWriter(bool detailed = false) : detailed_(detailed) {}
+
+    std::string write(std::string_view archiveArgumentText, const std::vector<Member>& members,
+                      const std::vector<std::string>& problems = {}) const;
+
+    static std::string headingLines(std::uint64_t memberCount);
+    static std::string separatorLine();
+    std::string informationLine(const Member& member) const;
+    static std::string totalsLine(std::uint64_t count, std::uint64_t original,
+                                  std::uint64_t packed);
+
+    // Packed size as a percentage of the original, six characters ("%5.1f%%");
+    // ratios of 1000% and more drop the decimal to keep the width.
+    static std::string ratioText(std::uint64_t original, std::uint64_t packed);
+    // "YY-MM-DD HH:MM:SS" in local time.
+    static std::string dateTimeText(std::int64_t mtime);
+    static std::string attributeText(const Member& member);
+
+    static constexpr std::size_t headerSize = 177; // plus the archive argument
+
+private:
+    bool detailed_;
+};
+
+} // namespace kiri::lha

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "lha/Member.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiri::lha {
+
+// Which members a command's names reach.
+struct MemberSelection {
+    std::vector<std::size_t> indices;        // into the member list, in archive order
+    std::vector<std::string> unmatchedNames; // names that reached no member
+};
+
+// Selects members by the names of a command. A name may use "\" or "/" for
+// directories and the wildcards * and ?. With `wholePath` (-p) a name is
+// compared with the member's whole path; without it, a name that has no
+// directory part is compared with the member's last component. No names
+// select every member.
+//
+// Each name is tried in three steps, the first that reaches a member wins:
+//  1. exactly, case and all;
+//  2. without regard to ASCII case;
+//  3. (names without wildcards) against the members' upper-case 8.3 display
+//     form, "README.FIR" for readme.first.
+// The application names members by their true paths, so step 1 reaches them.
+// Steps 2 and 3 keep the older forms working: entry lines show names upper-
+// cased and cut to 8.3, and a command built from such a line must still find
+// its member. A later step never runs once an earlier one matched, so a
+// mixed-case archive holding both Readme.txt and README.TXT keeps the two
+// apart.
+MemberSelection selectMembers(const std::vector<Member>& members,
+                              const std::vector<std::string>& names, bool wholePath);
+
+// The 8.3 display form of one name component, as the application's entry
+// lines show it: upper-cased, at most 12 bytes, base cut to 8 before the dot,
+// blanks dropped ("readme.first" -> "README.FIR", "longfilename.txt" ->
+// "LONGFILENAME").
+std::string eightThreeName(std::string_view component);
+
+} // namespace kiri::lha

@@ -1,0 +1,134 @@
+#include "lha/command/ListingWriter.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using namespace kiri::lha;
+
+namespace {
+
+class ListingWriterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+    }
+};
+
+Member fileMember(std::string path, std::uint64_t original, std::uint64_t packed) {
+    Member member;
+    member.path = std::move(path);
+    member.method = "-lh5-";
+    member.originalSize = original;
+    member.compressedSize = packed;
+    member.crc = 0x1A2B;
+    member.mtime = 1709264096; // 2024-03-01 12:34:56 in Tokyo
+    member.unixMode = 0100644;
+    return member;
+}
+
+// What the application's parser reads: the count from the first "files ",
+// then from 177 + L pairs of lines with fields at fixed columns.
+struct ParsedEntry {
+    std::string path, size, ratio, date, time;
+};
+
+std::vector<ParsedEntry> parseLikeTheApplication(const std::string& listing, std::size_t L,
+                                                 int* count) {
+    const std::size_t files = listing.find("files ");
+    *count = std::stoi(listing.substr(files - 5, 4));
+    std::vector<ParsedEntry> entries;
+    std::size_t pos = 177 + L;
+    for (int i = 0; i < *count; ++i) {
+        const std::size_t pathEnd = listing.find('\n', pos);
+        const std::size_t infoEnd = listing.find('\n', pathEnd + 1);
+        const std::string info = listing.substr(pathEnd + 1, infoEnd - pathEnd - 1);
+        entries.push_back({listing.substr(pos, pathEnd - pos), info.substr(17, 7),
+                           info.substr(35, 6), info.substr(42, 8), info.substr(51, 8)});
+        pos = infoEnd + 1;
+    }
+    return entries;
+}
+
+TEST_F(ListingWriterTest, ExactBytesOfASmallListing) {
+    Member directory;
+    directory.path = "src/";
+    directory.type = MemberType::Directory;
+    directory.method = "-lhd-";
+    directory.mtime = 1709264096;
+    directory.unixMode = 040755;
+    const std::vector<Member> members = {fileMember("a.txt", 1234, 567), directory};
+    const std::string expected =
+        "Listing of archive : a.lzh \n"
+        "         2 files    Size    Packed  Ratio Date     Time     Attributes Method CRC\n" +
+        std::string(72, '-') + "\n" +
+        "a.txt\n"
+        "                    1234       567  45.9% 24-03-01 12:34:56 -rw-r--r-- -lh5- 1A2B\n"
+        "src/\n"
+        "                       0         0   0.0% 24-03-01 12:34:56 drwxr-xr-x -lhd- 0000\n" +
+        std::string(72, '-') + "\n" + "     2 files        1234       567  45.9%\n";
+    EXPECT_EQ(ListingWriter().write("a.lzh ", members), expected);
+}
+
+TEST_F(ListingWriterTest, FirstMemberAt177PlusTheArchiveArgument) {
+    const std::vector<Member> members = {fileMember("docs/日本語.txt", 10, 10)};
+    for (const std::string argument :
+         {"a.lzh ", "\"/tmp/my docs/a.lzh\" ", "/home/ユーザー/書庫.lzh ", "x "}) {
+        const std::string listing = ListingWriter().write(argument, members);
+        const std::size_t L = argument.size();
+        EXPECT_EQ(listing.compare(177 + L, 19, "docs/日本語.txt\n"), 0) << argument;
+        int count = 0;
+        const auto entries = parseLikeTheApplication(listing, L, &count);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(entries[0].path, "docs/日本語.txt");
+        EXPECT_EQ(entries[0].size, "     10");
+        EXPECT_EQ(entries[0].ratio, "100.0%");
+        EXPECT_EQ(entries[0].date, "24-03-01");
+        EXPECT_EQ(entries[0].time, "12:34:56");
+    }
+}
+
+TEST_F(ListingWriterTest, MemberNamedWithFilesDoesNotFoolTheCount) {
+    std::vector<Member> members = {fileMember("my files .txt", 1, 1), fileMember("b", 2, 2),
+                                   fileMember("c", 3, 3)};
+    const std::string listing = ListingWriter().write("a.lzh ", members);
+    int count = 0;
+    const auto entries = parseLikeTheApplication(listing, 6, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(entries[0].path, "my files .txt");
+    EXPECT_EQ(entries[2].size, "      3");
+}
+
+TEST_F(ListingWriterTest, WideNumbersGrowLeftAndLaterColumnsStay) {
+    const ListingWriter writer;
+    const std::string seven = writer.informationLine(fileMember("m", 1234567, 123456789));
+    EXPECT_EQ(seven.substr(17, 7), "1234567");
+    EXPECT_EQ(seven.substr(25, 9), "123456789");
+
+    const std::string wide =
+        writer.informationLine(fileMember("big", 12345678901ull, 9876543210ull));
+    EXPECT_NE(wide.find(" 12345678901 9876543210  80.0% 24-03-01 12:34:56 "), std::string::npos)
+        << wide;
+    EXPECT_EQ(wide.substr(35, 6), " 80.0%");
+    EXPECT_EQ(wide.substr(42, 8), "24-03-01");
+    EXPECT_EQ(wide.substr(51, 8), "12:34:56");
+
+    // Ratios over 999.9% keep six characters.
+    EXPECT_EQ(ListingWriter::ratioText(1, 30), " 3000%");
+    EXPECT_EQ(ListingWriter::ratioText(0, 0), "  0.0%");
+
+    const std::string totals = ListingWriter::totalsLine(123456, 1, 1);
+    const std::size_t files = totals.find("files ");
+    EXPECT_EQ(totals.substr(files - 7, 7), "123456 ");
+}
+
+TEST_F(ListingWriterTest, HeadingSizeIsFixedWhateverTheCount) {
+    for (const std::uint64_t count : {0ull, 7ull, 99999ull, 1234567890ull}) {
+        const std::string heading = ListingWriter::headingLines(count);
+        EXPECT_EQ(heading.size(), 155u) << count;
+        EXPECT_EQ(heading.find("files "), 11u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "lha/command/MemberSelector.h"
+
+#include "lha/command/Wildcard.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiri::lha;
+
+namespace {
+
+TEST(Wildcard, Table) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool foldCase;
+        bool expected;
+    } cases[] = {
+        {"*.*", "README", false, true}, // DOS: every name, dotted or not
+        {"*.*", "a.b.c", false, true},
+        {"*.*", "", false, true},
+        {"*", "name", false, true},
+        {"*.c", "main.c", false, true},
+        {"*.c", "main.cc", false, false},
+        {"?.txt", "a.txt", false, true},
+        {"?.txt", "ab.txt", false, false},
+        {"a*b*c", "aXbYbZc", false, true},
+        {"a*b*c", "aXbYbZ", false, false},
+        {"src/*.c", "src/main.c", false, true},
+        {"src/*.c", "src/lib/main.c", false, false}, // "*" stays within a component
+        {"*/main.c", "src/main.c", false, true},
+        {"*.*/*.*", "src/main.c", false, true},
+        {"?", "/", false, false},
+        {"MAIN.C", "main.c", false, false},
+        {"MAIN.C", "main.c", true, true},
+        {"M*N.?", "main.c", true, true},
+        {"", "", false, true},
+        {"", "a", false, false},
+        {"**a", "bba", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wildcardMatch(c.pattern, c.text, c.foldCase), c.expected)
+            << c.pattern << " / " << c.text;
+    }
+}
+
+TEST(Wildcard, LongHostilePatternStaysFast) {
+    const std::string text(5000, 'a');
+    EXPECT_FALSE(wildcardMatch(std::string(200, '*') + "b", text));
+}
+
+TEST(EightThreeName, EntryLineForms) {
+    EXPECT_EQ(eightThreeName("main.c"), "MAIN.C");
+    EXPECT_EQ(eightThreeName("readme.first"), "README.FIR");
+    EXPECT_EQ(eightThreeName("abcdefghi.txt"), "ABCDEFGH.TX");
+    EXPECT_EQ(eightThreeName("abcdefghij.txt"), "ABCDEFGH.T");
+    EXPECT_EQ(eightThreeName("longfilename.txt"), "LONGFILENAME");
+    EXPECT_EQ(eightThreeName("makefile"), "MAKEFILE");
+    EXPECT_EQ(eightThreeName("a."), "A.");
+}
+
+std::vector<Member> membersOf(std::initializer_list<const char*> paths) {
+    std::vector<Member> members;
+    for (const char* path : paths) {
+        Member member;
+        member.path = path;
+        member.type =
+            std::string_view(path).ends_with("/") ? MemberType::Directory : MemberType::File;
+        members.push_back(member);
+    }
+    return members;
+}
+
+std::vector<std::string> selectedPaths(const std::vector<Member>& members,
+                                       const std::vector<std::string>& names, bool wholePath) {
+    std::vector<std::string> paths;
+    for (const std::size_t i : selectMembers(members, names, wholePath).indices) {
+        paths.push_back(members[i].path);
+    }
+    return paths;
+}
+
+using Paths = std::vector<std::string>;
+
+TEST(MemberSelector, PathAndNameMatching) {
+    const auto members = membersOf(
+        {"a.txt", "src/", "src/main.c", "src/lib/main.c", "docs/Read Me.TXT", "longfilename.txt"});
+    EXPECT_EQ(selectedPaths(members, {}, true).size(), members.size());
+    // -p: the whole path; "\" is the application's directory separator.
+    EXPECT_EQ(selectedPaths(members, {"SRC\\MAIN.C"}, true), Paths{"src/main.c"});
+    EXPECT_EQ(selectedPaths(members, {"src/main.c"}, true), Paths{"src/main.c"});
+    EXPECT_EQ(selectedPaths(members, {"main.c"}, true), Paths{});
+    // Without -p a bare name matches the last component anywhere.
+    EXPECT_EQ(selectedPaths(members, {"main.c"}, false), (Paths{"src/main.c", "src/lib/main.c"}));
+    EXPECT_EQ(selectedPaths(members, {"src/*.c"}, false), Paths{"src/main.c"});
+    EXPECT_EQ(selectedPaths(members, {"*.*"}, true).size(),
+              3u); // top-level only: a.txt, src/, longfilename.txt
+    EXPECT_EQ(selectedPaths(members, {"docs/Read Me.TXT"}, true), Paths{"docs/Read Me.TXT"});
+    // The 8.3 display form still reaches a long name.
+    EXPECT_EQ(selectedPaths(members, {"LONGFILENAME"}, true), Paths{"longfilename.txt"});
+    EXPECT_EQ(selectedPaths(members, {"SRC\\"}, true), Paths{"src/"});
+}
+
+TEST(MemberSelector, ExactCaseWinsOverFolding) {
+    const auto members = membersOf({"README.TXT", "readme.txt", "Other.c"});
+    EXPECT_EQ(selectedPaths(members, {"readme.txt"}, true), Paths{"readme.txt"});
+    EXPECT_EQ(selectedPaths(members, {"README.TXT"}, true), Paths{"README.TXT"});
+    EXPECT_EQ(selectedPaths(members, {"Readme.Txt"}, true), (Paths{"README.TXT", "readme.txt"}));
+    EXPECT_EQ(selectedPaths(members, {"OTHER.C"}, true), Paths{"Other.c"});
+}
+
+TEST(MemberSelector, UnmatchedNamesAreReported) {
+    const auto members = membersOf({"a.txt"});
+    const MemberSelection selection = selectMembers(members, {"a.txt", "b.txt", "*.c"}, true);
+    EXPECT_EQ(selection.indices, std::vector<std::size_t>{0});
+    EXPECT_EQ(selection.unmatchedNames, (Paths{"b.txt", "*.c"}));
+}
+
+} // namespace
