@@ -1,0 +1,302 @@
+// The end of a ZIP file, read backwards:
+//
+//   [local header 1][data 1] ... [local header n][data n]
+//   [central header 1] ... [central header n]
+//   [ZIP64 end record][ZIP64 locator]      only when a field overflows
+//   [end of central directory][comment]
+//
+//   end of central directory (22 bytes + comment)
+//     0 signature 50 4b 05 06   10 entries (2)   12 directory size (4)
+//     16 directory offset (4)   20 comment length (2)
+//   ZIP64 locator (20 bytes, just before it)
+//     0 signature 50 4b 06 07   8 offset of the ZIP64 end record (8)
+//   ZIP64 end record
+//     0 signature 50 4b 06 06   32 entries (8)   40 directory size (8)   48 offset (8)
+//
+//   central header (46 bytes + name + extra + comment)
+//     0 signature 50 4b 01 02   5 host system   8 flags   10 method
+//     12 DOS time   14 DOS date   16 CRC   20 packed size   24 size
+//     28 name length   30 extra length   32 comment length   38 external attributes
+//     42 local header offset
+//   local header (30 bytes + name + extra, then the data)
+//     0 signature 50 4b 03 04   26 name length   28 extra length
+//
+// Extra fields read: 0x0001 ZIP64 sizes and offset, 0x5455 extended
+// timestamp (UTC modification time), 0x7075 Info-ZIP Unicode path.
+
+#include "unzip/CentralDirectory.h"
+
+#include "unzip/Error.h"
+#include "unzip/NameDecoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace kiri::unzip {
+
+namespace {
+
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t centralSignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
+constexpr std::size_t endSize = 22;
+constexpr std::size_t zip64LocatorSize = 20;
+constexpr std::size_t zip64EndSize = 56;
+constexpr std::size_t centralSize = 46;
+constexpr std::size_t localSize = 30;
+constexpr std::size_t maxCommentSize = 0xFFFF;
+
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint64_t le64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
+}
+
+void readAt(int fd, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw ArchiveError(std::string("cannot read the archive: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            throw ArchiveError("the archive is truncated");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+struct DirectoryLocation {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t entries = 0;
+};
+
+DirectoryLocation locateDirectory(int fd, std::uint64_t fileSize) {
+    if (fileSize < endSize) {
+        throw ArchiveError("not a ZIP archive (too short)");
+    }
+    std::size_t tailSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, endSize + maxCommentSize));
+    std::vector<unsigned char> tail(tailSize);
+    std::uint64_t tailStart = fileSize - tailSize;
+    readAt(fd, tailStart, tail.data(), tailSize);
+
+    // The last end record whose comment reaches exactly to the end of the file.
+    std::optional<std::size_t> end;
+    for (std::size_t pos = tailSize - endSize + 1; pos-- > 0;) {
+        if (le32(&tail[pos]) == endSignature && pos + endSize + le16(&tail[pos + 20]) == tailSize) {
+            end = pos;
+            break;
+        }
+    }
+    if (!end) {
+        for (std::size_t pos = tailSize - endSize + 1; pos-- > 0;) {
+            if (le32(&tail[pos]) == endSignature) {
+                end = pos;
+                break;
+            }
+        }
+    }
+    if (!end) {
+        throw ArchiveError("not a ZIP archive (no end of central directory)");
+    }
+    const unsigned char* record = &tail[*end];
+    DirectoryLocation location{le32(record + 16), le32(record + 12), le16(record + 10)};
+    std::uint64_t endOffset = tailStart + *end;
+
+    if (endOffset >= zip64LocatorSize) {
+        unsigned char locator[zip64LocatorSize];
+        readAt(fd, endOffset - zip64LocatorSize, locator, sizeof locator);
+        if (le32(locator) == zip64LocatorSignature) {
+            std::uint64_t zip64Offset = le64(locator + 8);
+            if (zip64Offset > fileSize - zip64EndSize) {
+                throw ArchiveError("the ZIP64 end record lies outside the archive");
+            }
+            unsigned char zip64[zip64EndSize];
+            readAt(fd, zip64Offset, zip64, sizeof zip64);
+            if (le32(zip64) != zip64EndSignature) {
+                throw ArchiveError("the ZIP64 end record is damaged");
+            }
+            location = {le64(zip64 + 48), le64(zip64 + 40), le64(zip64 + 32)};
+            endOffset = zip64Offset;
+        }
+    }
+    if (location.offset > endOffset || location.size > endOffset - location.offset) {
+        throw ArchiveError("the central directory lies outside the archive");
+    }
+    return location;
+}
+
+std::int64_t fromDosTime(std::uint16_t time, std::uint16_t date) {
+    std::tm tm{};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    if (date == 0) {
+        tm.tm_mon = 0, tm.tm_mday = 1;
+    }
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+struct Extras {
+    std::optional<std::uint64_t> size, packedSize, offset;
+    std::optional<std::int64_t> modified;
+    std::optional<std::string> unicodePath;
+};
+
+Extras readExtras(const unsigned char* p, std::size_t length, bool needSize, bool needPacked,
+                  bool needOffset, std::string_view rawName) {
+    Extras extras;
+    std::size_t pos = 0;
+    while (pos + 4 <= length) {
+        std::uint16_t id = le16(p + pos);
+        std::size_t size = le16(p + pos + 2);
+        const unsigned char* data = p + pos + 4;
+        if (pos + 4 + size > length) {
+            break;
+        }
+        if (id == 0x0001) {
+            std::size_t at = 0;
+            auto take = [&](bool wanted, std::optional<std::uint64_t>& field) {
+                if (wanted && at + 8 <= size) {
+                    field = le64(data + at);
+                    at += 8;
+                }
+            };
+            take(needSize, extras.size);
+            take(needPacked, extras.packedSize);
+            take(needOffset, extras.offset);
+        } else if (id == 0x5455 && size >= 5 && (data[0] & 1)) {
+            extras.modified = static_cast<std::int32_t>(le32(data + 1));
+        } else if (id == 0x7075 && size >= 5 && data[0] == 1) {
+            auto nameCrc = crc32(0, reinterpret_cast<const Bytef*>(rawName.data()),
+                                 static_cast<uInt>(rawName.size()));
+            std::string_view text(reinterpret_cast<const char*>(data + 5), size - 5);
+            if (le32(data + 1) == nameCrc && isValidUtf8(text)) {
+                extras.unicodePath = std::string(text);
+            }
+        }
+        pos += 4 + size;
+    }
+    return extras;
+}
+
+// Where one member's bytes lie: from its local header to the end of its data.
+struct Span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::size_t index = 0;
+};
+
+void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& members,
+                std::uint64_t directoryOffset) {
+    for (auto& span : spans) {
+        const Member& member = members[span.index];
+        if (span.begin > directoryOffset || directoryOffset - span.begin < localSize) {
+            throw ArchiveError("member " + member.path + " has its header outside the data area");
+        }
+        unsigned char local[localSize];
+        readAt(fd, span.begin, local, sizeof local);
+        if (le32(local) != localSignature) {
+            throw ArchiveError("member " + member.path + " has no local header");
+        }
+        std::uint64_t dataStart = span.begin + localSize + le16(local + 26) + le16(local + 28);
+        if (dataStart > directoryOffset || member.packedSize > directoryOffset - dataStart) {
+            throw ArchiveError("member " + member.path +
+                               " runs into the central directory (damaged archive or zip bomb)");
+        }
+        span.end = dataStart + member.packedSize;
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].begin < spans[i - 1].end) {
+            throw ArchiveError("members " + members[spans[i - 1].index].path + " and " +
+                               members[spans[i].index].path + " overlap (refused as a zip bomb)");
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder) {
+    DirectoryLocation location = locateDirectory(fd, fileSize);
+    // Each central header takes at least 46 bytes: a count beyond that is a lie.
+    if (location.entries > location.size / centralSize) {
+        throw ArchiveError("the central directory is damaged (entry count)");
+    }
+    std::vector<unsigned char> directory(static_cast<std::size_t>(location.size));
+    readAt(fd, location.offset, directory.data(), directory.size());
+
+    std::vector<Member> members;
+    std::vector<Span> spans;
+    members.reserve(static_cast<std::size_t>(location.entries));
+    spans.reserve(static_cast<std::size_t>(location.entries));
+    std::size_t pos = 0;
+    while (pos + centralSize <= directory.size() && le32(&directory[pos]) == centralSignature) {
+        const unsigned char* header = &directory[pos];
+        std::size_t nameLength = le16(header + 28);
+        std::size_t extraLength = le16(header + 30);
+        std::size_t commentLength = le16(header + 32);
+        std::size_t total = centralSize + nameLength + extraLength + commentLength;
+        if (pos + total > directory.size()) {
+            throw ArchiveError("the central directory is damaged (entry " +
+                               std::to_string(members.size() + 1) + ")");
+        }
+        std::string_view rawName(reinterpret_cast<const char*>(header + centralSize), nameLength);
+
+        Member member;
+        member.hostSystem = header[5];
+        member.flags = le16(header + 8);
+        member.method = le16(header + 10);
+        member.crc = le32(header + 16);
+        member.packedSize = le32(header + 20);
+        member.size = le32(header + 24);
+        member.externalAttributes = le32(header + 38);
+        std::uint64_t offset = le32(header + 42);
+        Extras extras =
+            readExtras(header + centralSize + nameLength, extraLength, member.size == 0xFFFFFFFF,
+                       member.packedSize == 0xFFFFFFFF, offset == 0xFFFFFFFF, rawName);
+        member.size = extras.size.value_or(member.size);
+        member.packedSize = extras.packedSize.value_or(member.packedSize);
+        offset = extras.offset.value_or(offset);
+        member.modified =
+            extras.modified.value_or(fromDosTime(le16(header + 12), le16(header + 14)));
+        std::string decoded = extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
+        member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
+
+        spans.push_back({offset, 0, members.size()});
+        members.push_back(std::move(member));
+        pos += total;
+    }
+    if (members.size() != location.entries && location.entries != 0xFFFF) {
+        throw ArchiveError("the central directory is damaged (" + std::to_string(members.size()) +
+                           " of " + std::to_string(location.entries) + " entries readable)");
+    }
+    checkSpans(fd, spans, members, location.offset);
+    return members;
+}
+
+} // namespace kiri::unzip

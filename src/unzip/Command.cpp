@@ -1,0 +1,287 @@
+#include "unzip/Command.h"
+
+#include "unzip/CommandLine.h"
+#include "unzip/Error.h"
+#include "unzip/PathRules.h"
+#include "unzip/TargetDirectory.h"
+#include "unzip/ZipArchive.h"
+#include "unzip/ZipListing.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace kiri::unzip {
+
+namespace {
+
+// The archive kept open between runs, so that one-member extractions from
+// a large archive do not read its central directory each time.
+struct OpenArchive {
+    std::mutex mutex;
+    std::unique_ptr<ZipArchive> archive;
+    std::uint64_t opens = 0;
+};
+
+OpenArchive& openArchiveState() {
+    static OpenArchive state;
+    return state;
+}
+
+std::atomic<int> backgroundModeFlag{0};
+std::atomic<int> cursorModeFlag{1};
+
+// The caller holds the state's mutex.
+ZipArchive& archiveAt(OpenArchive& state, const std::filesystem::path& path) {
+    auto identity = FileIdentity::of(path);
+    if (!identity) {
+        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
+    }
+    if (state.archive && state.archive->identity() == *identity) {
+        return *state.archive;
+    }
+    state.archive.reset();
+    state.archive = std::make_unique<ZipArchive>(path);
+    ++state.opens;
+    return *state.archive;
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw MemberError(std::string("cannot write: ") + std::strerror(errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string readLinkText(const ZipArchive& archive, std::size_t index) {
+    constexpr std::uint64_t longestLink = 4096;
+    if (archive.members()[index].size > longestLink) {
+        throw MemberError("symbolic link text too long");
+    }
+    std::string text;
+    archive.read(index, [&](const char* data, std::size_t size) { text.append(data, size); });
+    if (text.find('\0') != std::string::npos) {
+        throw MemberError("symbolic link text holds a zero byte");
+    }
+    return text;
+}
+
+std::uint32_t fileMode(const Member& member) {
+    std::uint32_t mode = member.unixMode() & 0777;
+    if (mode == 0) {
+        mode = 0666;
+        // DOS read-only attribute.
+        if (!member.hasUnixMode() && (member.externalAttributes & 0x01)) {
+            mode = 0444;
+        }
+    }
+    return mode;
+}
+
+// Extracts one member; returns the line for the report. Throws MemberError.
+std::string extractOne(const ZipArchive& archive, std::size_t index, const TargetDirectory& target,
+                       const ExtractRequest& request) {
+    const Member& member = archive.members()[index];
+    std::vector<std::string> directory;
+    std::string name;
+    if (request.junkPaths) {
+        if (member.isDirectory()) {
+            return {};
+        }
+        name = safeFileName(member.path);
+    } else {
+        directory = safeComponents(member.path);
+        if (directory.empty()) {
+            return {};
+        }
+        if (member.isDirectory()) {
+            target.openDirectory(directory);
+            return "   creating: " + (target.path() / member.path).string() + "\n";
+        }
+        name = directory.back();
+        directory.pop_back();
+    }
+    std::filesystem::path destination = target.path();
+    for (const auto& component : directory) {
+        destination /= component;
+    }
+    destination /= name;
+
+    UniqueFd parent = target.openDirectory(directory);
+    if (member.isSymlink()) {
+        std::string link = readLinkText(archive, index);
+        if (!linkStaysInside(directory, link)) {
+            throw MemberError("symbolic link to " + link + " points outside the target, refused");
+        }
+        if (!target.writeSymlink(parent.get(), name, link, request.overwrite)) {
+            throw MemberError("exists, not overwritten");
+        }
+        return "    linking: " + destination.string() + " -> " + link + "\n";
+    }
+    bool written = target.writeFile(
+        parent.get(), name,
+        [&](int fd) {
+            archive.read(index,
+                         [&](const char* data, std::size_t size) { writeAll(fd, data, size); });
+        },
+        fileMode(member), member.modified, request.overwrite);
+    if (!written) {
+        throw MemberError("exists, not overwritten");
+    }
+    return " extracting: " + destination.string() + "\n";
+}
+
+CommandResult commandError(const std::string& reason) {
+    return {2, reason + "\n"};
+}
+
+std::filesystem::path resolved(const std::string& path, const std::filesystem::path& base) {
+    std::filesystem::path p(path);
+    return p.is_relative() && !base.empty() ? base / p : p;
+}
+
+} // namespace
+
+CommandResult listArchive(const std::filesystem::path& archivePath, ListingStyle style) {
+    OpenArchive& state = openArchiveState();
+    std::lock_guard lock(state.mutex);
+    try {
+        const ZipArchive& archive = archiveAt(state, archivePath);
+        return {0, style == ListingStyle::Verbose ? verboseListing(archive.members())
+                                                  : readableListing(archive.members())};
+    } catch (const ArchiveError& error) {
+        return commandError(archivePath.string() + ": " + error.what());
+    }
+}
+
+CommandResult extractMembers(const ExtractRequest& request) {
+    OpenArchive& state = openArchiveState();
+    std::lock_guard lock(state.mutex);
+    CommandResult result;
+    try {
+        const ZipArchive& archive = archiveAt(state, request.archive);
+        TargetDirectory target(request.target.empty() ? std::filesystem::path(".")
+                                                      : request.target);
+        auto extract = [&](std::size_t index, const std::string& shownName) {
+            try {
+                result.output += extractOne(archive, index, target, request);
+            } catch (const MemberError& error) {
+                result.output += "error: " + shownName + ": " + error.what() + "\n";
+                result.status = 1;
+            }
+        };
+        if (request.names.empty()) {
+            // Of members listed under one name only the first is extracted.
+            std::unordered_set<std::string_view> seen;
+            for (std::size_t i = 0; i < archive.members().size(); ++i) {
+                const std::string& path = archive.members()[i].path;
+                if (!seen.insert(path).second) {
+                    result.output +=
+                        "    skipped: " + path + " (an earlier member has this name)\n";
+                    continue;
+                }
+                extract(i, path);
+            }
+        }
+        for (const auto& name : request.names) {
+            auto index = archive.find(name);
+            if (!index) {
+                result.output += "error: " + name + ": no such member\n";
+                result.status = 1;
+                continue;
+            }
+            extract(*index, name);
+        }
+    } catch (const ArchiveError& error) {
+        result.output += request.archive.string() + ": " + error.what() + "\n";
+        result.status = 2;
+    }
+    return result;
+}
+
+CommandResult runCommand(std::string_view commandText,
+                         const std::filesystem::path& workingDirectory) {
+    return runTokens(tokenize(commandText), workingDirectory);
+}
+
+CommandResult runTokens(const std::vector<Token>& tokens,
+                        const std::filesystem::path& workingDirectory) {
+    bool list = false, extract = false, verbose = false;
+    ExtractRequest request;
+    std::vector<std::string> operands;
+    for (const Token& token : tokens) {
+        if (!token.isSwitch) {
+            operands.push_back(token.text);
+            continue;
+        }
+        if (token.text == "l") {
+            list = true;
+        } else if (token.text == "x") {
+            extract = true;
+        } else if (token.text == "v") {
+            verbose = true;
+        } else if (token.text == "o") {
+            request.overwrite = true;
+        } else if (token.text == "j") {
+            request.junkPaths = true;
+        } else {
+            return commandError("unknown switch -" + token.text);
+        }
+    }
+    if (list == extract) {
+        return commandError("give either -l (list) or -x (extract)");
+    }
+    if (operands.empty()) {
+        return commandError("no archive given");
+    }
+    std::filesystem::path archive = resolved(operands[0], workingDirectory);
+    if (list) {
+        if (operands.size() > 1) {
+            return commandError("a listing takes the archive alone");
+        }
+        return listArchive(archive, verbose ? ListingStyle::Verbose : ListingStyle::Readable);
+    }
+    if (operands.size() < 2) {
+        return commandError("no target directory given");
+    }
+    request.archive = archive;
+    request.target = resolved(operands[1], workingDirectory);
+    request.names.assign(operands.begin() + 2, operands.end());
+    return extractMembers(request);
+}
+
+std::uint64_t archiveOpenCount() {
+    OpenArchive& state = openArchiveState();
+    std::lock_guard lock(state.mutex);
+    return state.opens;
+}
+
+void setBackgroundMode(int flag) {
+    backgroundModeFlag = flag;
+}
+int backgroundMode() {
+    return backgroundModeFlag;
+}
+void setCursorMode(int flag) {
+    cursorModeFlag = flag;
+}
+int cursorMode() {
+    return cursorModeFlag;
+}
+
+std::string_view libraryVersion() {
+    return KIRI_VERSION;
+}
+
+} // namespace kiri::unzip

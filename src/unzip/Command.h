@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiri::unzip {
+
+struct CommandResult {
+    int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
+    std::string output; // listing or report text; the reason on failure
+};
+
+enum class ListingStyle {
+    Verbose,  // "-lv": the layout the application's listing parser reads
+    Readable, // for people
+};
+
+struct ExtractRequest {
+    std::filesystem::path archive;
+    std::filesystem::path target;
+    std::vector<std::string> names; // member paths; empty for every member
+    bool junkPaths = false;         // -j: the file name alone, directly in the target
+    bool overwrite = false;         // -o: replace what is in the way
+};
+
+// Runs one command line the way the application sends it:
+//   "-lv ARCHIVE"                           the listing
+//   "-xv -o -j ARCHIVE TARGET NAME..."      extract the named members
+// Relative paths are taken from `workingDirectory` (the process's current
+// directory when empty), which is never changed. Safe to call from any
+// thread; runs are serialised. The last archive stays open between runs
+// while its file is unchanged.
+CommandResult runCommand(std::string_view commandText,
+                         const std::filesystem::path& workingDirectory = {});
+
+struct Token;
+// The same from tokens already split (the terminal tool's arguments).
+CommandResult runTokens(const std::vector<Token>& tokens,
+                        const std::filesystem::path& workingDirectory = {});
+
+CommandResult listArchive(const std::filesystem::path& archive, ListingStyle style);
+CommandResult extractMembers(const ExtractRequest& request);
+
+// How many times an archive has been opened (not found open) so far.
+std::uint64_t archiveOpenCount();
+
+// The modes the application sets at start-up; the module only keeps them
+// (its runs are synchronous and draw nothing).
+void setBackgroundMode(int flag);
+int backgroundMode();
+void setCursorMode(int flag);
+int cursorMode();
+
+// The module's version number for UnZipGetVersion, and as text.
+constexpr unsigned short moduleVersionNumber = 100;
+std::string_view libraryVersion();
+
+} // namespace kiri::unzip

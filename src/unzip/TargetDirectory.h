@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kiri::unzip {
+
+// An owned file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    int release();
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The directory an extraction writes into. Everything below it is reached
+// through directory descriptors opened with O_NOFOLLOW, so a symbolic link
+// below the target (from the archive or planted beforehand) is never
+// followed. Files are written to a temporary name and renamed into place
+// only when complete, so no partial file stays behind and a link in the
+// way is replaced, not written through.
+class TargetDirectory {
+public:
+    // Opens `path`, creating it (with its parents) when it does not exist.
+    // Throws ArchiveError when it cannot be used.
+    explicit TargetDirectory(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The directory at `components` below the target, created as needed.
+    // Throws MemberError when a component is a link or not a directory.
+    UniqueFd openDirectory(const std::vector<std::string>& components) const;
+
+    // Writes a file `name` in `directory`: `produce` writes the content to
+    // the descriptor it is given and throws on bad data. The file gets
+    // `mode` (permission bits only, never set-id; the umask applies) and the
+    // modification time `modified`.
+    // Without `overwrite` an existing name is left alone and false returned.
+    using Producer = std::function<void(int fd)>;
+    bool writeFile(int directory, const std::string& name, const Producer& produce,
+                   std::uint32_t mode, std::int64_t modified, bool overwrite) const;
+
+    bool writeSymlink(int directory, const std::string& name, const std::string& linkTarget,
+                      bool overwrite) const;
+
+private:
+    std::filesystem::path path_;
+    UniqueFd fd_;
+};
+
+} // namespace kiri::unzip

@@ -1,0 +1,219 @@
+#include "unzip/ZipArchive.h"
+
+#include "unzip/CentralDirectory.h"
+#include "unzip/Error.h"
+#include "unzip/NameDecoder.h"
+#include "unzip/TargetDirectory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+namespace kiri::unzip {
+
+namespace {
+
+std::string libzipMessage(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+std::string openFailure(int code) {
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return "not a ZIP archive";
+    case ZIP_ER_INCONS:
+        return "the archive is inconsistent: its central directory and local headers disagree "
+               "(damaged or tampered with)";
+    case ZIP_ER_MULTIDISK:
+        return "multi-volume ZIP archives are not supported";
+    default:
+        return "cannot open the archive: " + libzipMessage(code);
+    }
+}
+
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
+ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw ArchiveError(path.string() + " is not a regular file");
+    }
+    identity_ = identityOf(st);
+    {
+        NameDecoder decoder;
+        members_ = readCentralDirectory(fd.get(), identity_.size, decoder);
+    }
+
+    // libzip reads the same open file, so both views are of one state of it.
+    FILE* stream = fdopen(fd.get(), "rb");
+    if (!stream) {
+        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
+    }
+    fd.release();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+    if (!source) {
+        fclose(stream);
+        std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw ArchiveError("cannot open the archive: " + reason);
+    }
+    zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip_) {
+        int code = zip_error_code_zip(&error);
+        zip_source_free(source);
+        zip_error_fini(&error);
+        throw ArchiveError(openFailure(code));
+    }
+    zip_error_fini(&error);
+    if (static_cast<std::uint64_t>(zip_get_num_entries(zip_, 0)) != members_.size()) {
+        zip_close(zip_);
+        throw ArchiveError("the archive is inconsistent: its member count is ambiguous");
+    }
+
+    byName_.reserve(members_.size());
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        byName_.try_emplace(members_[i].path, i);
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    if (zip_) {
+        zip_discard(zip_);
+    }
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    if (auto found = byName_.find(name); found != byName_.end()) {
+        return found->second;
+    }
+    // The application may send a directory part in upper case (it comes
+    // from the entry line's directory column); built on first need.
+    if (byFoldedName_.empty()) {
+        byFoldedName_.reserve(members_.size());
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            byFoldedName_.try_emplace(foldCase(members_[i].path), i);
+        }
+    }
+    if (auto found = byFoldedName_.find(foldCase(name)); found != byFoldedName_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+void ZipArchive::read(std::size_t index, const Sink& sink) const {
+    const Member& member = members_.at(index);
+    if (member.isEncrypted()) {
+        throw MemberError("encrypted, not extracted");
+    }
+    if (!zip_compression_method_supported(member.method, 0)) {
+        throw MemberError("compression method " + methodName(member) +
+                          " is not supported by this libzip");
+    }
+    zip_stat_t st;
+    if (zip_stat_index(zip_, index, 0, &st) != 0 ||
+        ((st.valid & ZIP_STAT_SIZE) && st.size != member.size) ||
+        ((st.valid & ZIP_STAT_CRC) && st.crc != member.crc)) {
+        throw MemberError("the archive is inconsistent about this member");
+    }
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip_, index, 0));
+    if (!file) {
+        throw MemberError("cannot read: " + std::string(zip_strerror(zip_)));
+    }
+    std::vector<char> buffer(256 * 1024);
+    std::uint64_t total = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    for (;;) {
+        zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            zip_error_t* error = zip_file_get_error(file.get());
+            int code = zip_error_code_zip(error);
+            if (code == ZIP_ER_CRC) {
+                throw MemberError("CRC error");
+            }
+            throw MemberError("bad data: " + std::string(zip_error_strerror(error)));
+        }
+        if (n == 0) {
+            break;
+        }
+        auto size = static_cast<std::uint64_t>(n);
+        if (size > member.size - total) {
+            throw MemberError("data run past the declared size (refused as a zip bomb)");
+        }
+        total += size;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<z_size_t>(n));
+        sink(buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (total != member.size) {
+        throw MemberError("data end before the declared size");
+    }
+    if (static_cast<std::uint32_t>(crc) != member.crc) {
+        throw MemberError("CRC error");
+    }
+}
+
+std::string methodName(const Member& member) {
+    switch (member.method) {
+    case 0:
+        return "Stored";
+    case 8: {
+        static const char levels[] = {'N', 'X', 'F', 'S'};
+        return std::string("Defl:") + levels[(member.flags >> 1) & 3];
+    }
+    case 9:
+        return "Def64";
+    case 12:
+        return "BZip2";
+    case 14:
+        return "LZMA";
+    case 93:
+        return "Zstd";
+    case 95:
+        return "XZ";
+    case 98:
+        return "PPMd";
+    case 1:
+        return "Shrunk";
+    case 6:
+        return "Implod";
+    default:
+        if (member.method >= 2 && member.method <= 5) {
+            return "Reduce";
+        }
+        return "Unk" + std::to_string(member.method);
+    }
+}
+
+} // namespace kiri::unzip

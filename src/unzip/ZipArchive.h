@@ -1,0 +1,71 @@
+#pragma once
+
+#include "unzip/Member.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct zip;
+
+namespace kiri::unzip {
+
+// What tells one state of an archive file from another: an archive kept
+// open is reused only while its file has the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+    // nullopt when the file cannot be examined.
+    static std::optional<FileIdentity> of(const std::filesystem::path& path);
+};
+
+// An open ZIP archive over libzip: its members with decoded names, a lookup
+// by name, and checked reading of a member's data. Opening reads the whole
+// central directory once and runs libzip's consistency check; finding and
+// reading a member then costs nothing more than that member.
+class ZipArchive {
+public:
+    // Throws ArchiveError with the reason when the file is no usable ZIP.
+    explicit ZipArchive(const std::filesystem::path& path);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    const FileIdentity& identity() const { return identity_; }
+    const std::vector<Member>& members() const { return members_; }
+
+    // The member listed under `name`: an exact match first, else one that
+    // differs only in case; of several, the first one listed.
+    std::optional<std::size_t> find(std::string_view name) const;
+
+    // Streams the member's data to `sink` in pieces. Throws MemberError when
+    // the member is encrypted, uses an unsupported method, its data run past
+    // or stop short of the declared size, or its CRC does not match; the
+    // caller then throws away what it was given.
+    using Sink = std::function<void(const char* data, std::size_t size)>;
+    void read(std::size_t index, const Sink& sink) const;
+
+private:
+    std::filesystem::path path_;
+    FileIdentity identity_;
+    std::vector<Member> members_;
+    std::unordered_map<std::string_view, std::size_t> byName_;
+    mutable std::unordered_map<std::string, std::size_t> byFoldedName_;
+    zip* zip_ = nullptr;
+};
+
+// The short method name of the listings ("Stored", "Defl:N", "BZip2", ...).
+std::string methodName(const Member& member);
+
+} // namespace kiri::unzip
