@@ -1,0 +1,199 @@
+// Compresses every file of each corpus group as one member, the way an
+// archive of the group would hold them, and prints the archive's size and
+// the time beside gzip -6 over the group's tar stream, measured in the same
+// run.
+//
+// usage: lzh-encode-bench CORPUS [GROUP...] [--methods 5,6,7] [--repeat N]
+//
+// Archive size = for every file, a level-2 header (26 base bytes, header CRC
+// record 5, name record 3 + name, directory record 3 + directory when there
+// is one, Unix mode record 5, uid/gid record 7) plus the compressed stream,
+// or the stored data when compressing does not make it smaller; plus the
+// end-of-archive byte.
+
+#include "lha/codec/Encoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MemorySource : kiri::lha::ByteSource {
+    explicit MemorySource(const std::vector<std::uint8_t>& d) : data(d) {}
+    std::size_t read(std::uint8_t* out, std::size_t size) override {
+        const std::size_t n = std::min(size, data.size() - pos);
+        std::memcpy(out, data.data() + pos, n);
+        pos += n;
+        return n;
+    }
+    const std::vector<std::uint8_t>& data;
+    std::size_t pos = 0;
+};
+
+struct CountingSink : kiri::lha::ByteSink {
+    void write(const std::uint8_t*, std::size_t size) override { bytes += size; }
+    std::uint64_t bytes = 0;
+};
+
+struct File {
+    std::string directory; // relative, with a trailing separator, or empty
+    std::string name;
+    fs::path path;
+    std::uint64_t size;
+};
+
+std::vector<File> listGroup(const fs::path& root) {
+    std::vector<File> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) {
+            continue;
+        }
+        const fs::path relative = fs::relative(entry.path(), root);
+        std::string directory = relative.parent_path().string();
+        if (!directory.empty()) {
+            directory += '/';
+        }
+        files.push_back({directory, relative.filename().string(), entry.path(), entry.file_size()});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const File& a, const File& b) { return a.path < b.path; });
+    return files;
+}
+
+std::vector<std::uint8_t> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint64_t headerBytes(const File& f) {
+    std::uint64_t bytes = 26 + 5 + 3 + f.name.size() + 5 + 7;
+    if (!f.directory.empty()) {
+        bytes += 3 + f.directory.size();
+    }
+    return bytes;
+}
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double timeGzip(const fs::path& corpus, const std::string& group) {
+    const std::string command =
+        "tar cf - -C '" + corpus.string() + "' '" + group + "' | gzip -6 > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "gzip run failed\n");
+    }
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+struct Result {
+    std::uint64_t archive = 0;
+    double seconds = 0;
+};
+
+// Reads and compresses each file in turn, as the archive writer does.
+Result runGroup(const std::vector<File>& files, const std::string& method) {
+    Result result;
+    const auto start = std::chrono::steady_clock::now();
+    for (const File& f : files) {
+        const std::vector<std::uint8_t> data = readAll(f.path);
+        MemorySource source(data);
+        CountingSink sink;
+        const auto packed = kiri::lha::encode(method, source, sink, data.size());
+        result.archive += headerBytes(f) + (packed ? *packed : data.size());
+    }
+    result.seconds = seconds(std::chrono::steady_clock::now() - start);
+    result.archive += 1;
+    return result;
+}
+
+const std::map<std::string, std::map<std::string, double>> reference = {
+    {"-lh5-", {{"text", 28.5}, {"bin", 38.9}, {"mixed", 95.2}, {"large", 19.8}, {"small", 30.1}}},
+    {"-lh7-", {{"text", 27.1}, {"bin", 37.7}, {"mixed", 94.7}, {"large", 14.5}, {"small", 29.9}}},
+};
+const std::map<std::string, double> timeLimit = {{"-lh5-", 1.2}, {"-lh7-", 1.9}};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS [GROUP...] [--methods 5,6,7] [--repeat N]\n",
+                     argv[0]);
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    std::vector<std::string> groups;
+    std::vector<std::string> methods = {"-lh5-", "-lh6-", "-lh7-"};
+    int repeat = 1;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--methods" && i + 1 < argc) {
+            methods.clear();
+            for (char c : std::string(argv[++i])) {
+                if (c >= '4' && c <= '7') {
+                    methods.push_back(std::string("-lh") + c + "-");
+                }
+            }
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else {
+            groups.push_back(arg);
+        }
+    }
+    if (groups.empty()) {
+        groups = {"text", "bin", "mixed", "large", "small"};
+    }
+    std::printf("# one member per file; archive = level-2 headers + streams (or stored data)\n");
+    std::printf("%-6s %-6s %6s %11s %7s %7s %8s %8s %6s %6s\n", "group", "method", "files", "bytes",
+                "size%", "target%", "gzip6_s", "ours_s", "ratio", "limit");
+    for (const std::string& group : groups) {
+        const auto files = listGroup(corpus / group);
+        std::uint64_t original = 0;
+        for (const File& f : files) {
+            original += f.size;
+        }
+        for (const std::string& method : methods) {
+            // Best of `repeat` runs each, gzip and ours interleaved.
+            double gzip = 1e9;
+            Result ours{0, 1e9};
+            for (int r = 0; r < repeat; ++r) {
+                gzip = std::min(gzip, timeGzip(corpus, group));
+                const Result run = runGroup(files, method);
+                ours.archive = run.archive;
+                ours.seconds = std::min(ours.seconds, run.seconds);
+            }
+            const double percent = 100.0 * static_cast<double>(ours.archive) /
+                                   static_cast<double>(std::max<std::uint64_t>(original, 1));
+            std::string target = "-";
+            std::string limit = "-";
+            if (auto m = reference.find(method); m != reference.end()) {
+                if (auto g = m->second.find(group); g != m->second.end()) {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%.1f", g->second * 0.97);
+                    target = text;
+                }
+                char text[16];
+                std::snprintf(text, sizeof text, "%.1f", timeLimit.at(method));
+                limit = text;
+            }
+            std::printf("%-6s %-6s %6zu %11llu %7.2f %7s %8.3f %8.3f %6.2f %6s\n", group.c_str(),
+                        method.c_str(), files.size(), static_cast<unsigned long long>(original),
+                        percent, target.c_str(), gzip, ours.seconds, ours.seconds / gzip,
+                        limit.c_str());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

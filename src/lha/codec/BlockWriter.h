@@ -1,0 +1,56 @@
+#pragma once
+
+#include "lha/codec/BitWriter.h"
+#include "lha/codec/MethodParams.h"
+#include "lha/codec/Symbol.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kiri::lha {
+
+// Writes one block of the -lh5- family:
+//
+//   blocksize:16  t-table  c-table  p-table  symbol × blocksize
+//
+// The c-table (literals and lengths) is sent as code lengths, themselves
+// coded with the small t-table; the p-table codes the distances' bit lengths.
+// Every table written is complete, or in the single-symbol form, which the
+// first block of a stream never uses for its c-table or t-table (some readers
+// reject it there).
+class BlockWriter {
+public:
+    explicit BlockWriter(const MethodParams& params) : params_(params) {}
+
+    // count is 1…65 535.
+    void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock);
+
+    // The size in bits that write() would produce.
+    std::uint64_t measure(const Symbol* symbols, std::size_t count, bool firstBlock);
+
+private:
+    struct Tables {
+        std::array<std::uint8_t, lzh::literalCodes> codeLength;
+        std::array<std::uint16_t, lzh::literalCodes> code;
+        std::array<std::uint8_t, lzh::lengthCodes> tLength;
+        std::array<std::uint16_t, lzh::lengthCodes> tCode;
+        std::array<std::uint8_t, lzh::maxPositionCodes> positionLength;
+        std::array<std::uint16_t, lzh::maxPositionCodes> positionCode;
+        int singleCode;     // the c-table's symbol in single-symbol form, else -1
+        int singleT;        // likewise for the t-table
+        int singlePosition; // likewise for the p-table
+        std::array<std::uint32_t, lzh::literalCodes> codeFreq;
+        std::array<std::uint32_t, lzh::maxPositionCodes> positionFreq;
+    };
+
+    void count(const Symbol* symbols, std::size_t n);
+    void buildTables(bool firstBlock);
+    template <class Out> void writeTables(Out& out) const;
+    std::uint64_t symbolBits() const;
+
+    MethodParams params_;
+    Tables t_;
+};
+
+} // namespace kiri::lha

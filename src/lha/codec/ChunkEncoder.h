@@ -1,0 +1,48 @@
+#pragma once
+
+#include "lha/codec/BitWriter.h"
+#include "lha/codec/BlockWriter.h"
+#include "lha/codec/CostModel.h"
+#include "lha/codec/MatchFinder.h"
+#include "lha/codec/MethodParams.h"
+#include "lha/codec/Parser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kiri::lha {
+
+// Encodes consecutive chunks of one stream (or of one segment of it) into
+// blocks. The caller keeps the bytes: each chunk must have the window's
+// history before it, as MatchFinder requires.
+class ChunkEncoder {
+public:
+    // Bytes parsed together; the symbols of one chunk fit in one block.
+    static constexpr std::size_t chunkSize = 65535;
+
+    // `firstOfStream`: the first block written is the stream's first block.
+    ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream);
+
+    // Enters history that this encoder's output does not cover (the data
+    // before a segment), so that the chunks after it can refer to it.
+    void preload(const std::uint8_t* data, std::size_t length, std::size_t available);
+
+    // Parses `length` (1…chunkSize) bytes at `data`, with `available` bytes
+    // readable from it, and writes them as one or more blocks.
+    void encode(const std::uint8_t* data, std::size_t length, std::size_t available,
+                BitWriter& out);
+
+private:
+    void writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out);
+
+    MethodParams params_;
+    MatchFinder finder_;
+    Parser parser_;
+    CostModel model_;
+    BlockWriter blockWriter_;
+    std::vector<Symbol> symbols_;
+    bool firstBlock_;
+};
+
+} // namespace kiri::lha

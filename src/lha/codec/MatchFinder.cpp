@@ -1,0 +1,129 @@
+#include "lha/codec/MatchFinder.h"
+
+#include "lha/codec/MethodParams.h"
+
+#include <algorithm>
+
+namespace kiri::lha {
+
+MatchFinder::MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth)
+    : maxDistance_(std::uint32_t{1} << dictionaryBits),
+      ringMask_((std::uint32_t{2} << dictionaryBits) - 1), hashBits_(hashBits),
+      searchDepth_(searchDepth), pos_(ringMask_ + 1), head_(std::size_t{1} << hashBits, 0),
+      tree_(2 * (std::size_t{ringMask_} + 1)) {
+}
+
+void MatchFinder::advance() {
+    ++pos_;
+    if (pos_ < 0xC0000000u) {
+        return;
+    }
+    // Rebase every stored position well before the 32-bit counter wraps;
+    // anything older than the ring becomes "no node".
+    const std::uint32_t shift = pos_ - (ringMask_ + 1);
+    auto rebase = [shift](std::uint32_t& v) { v = v <= shift ? 0 : v - shift; };
+    std::for_each(head_.begin(), head_.end(), rebase);
+    std::for_each(tree_.begin(), tree_.end(), rebase);
+    pos_ -= shift;
+}
+
+unsigned MatchFinder::find(const std::uint8_t* cur, std::uint32_t available, Match* out) {
+    const std::uint32_t limit = std::min<std::uint32_t>(available, lzh::maxMatch);
+    if (limit < lzh::minMatch) {
+        advance();
+        return 0;
+    }
+    const std::uint32_t h = hash(cur);
+    std::uint32_t candidate = head_[h];
+    head_[h] = pos_;
+    std::uint32_t* smaller = &tree_[(pos_ & ringMask_) << 1];
+    std::uint32_t* larger = smaller + 1;
+    std::uint32_t smallerLength = 0;
+    std::uint32_t largerLength = 0;
+    std::uint32_t best = lzh::minMatch - 1;
+    unsigned count = 0;
+    for (unsigned depth = searchDepth_;; --depth) {
+        const std::uint32_t delta = pos_ - candidate;
+        if (depth == 0 || delta > maxDistance_) {
+            *smaller = *larger = 0;
+            break;
+        }
+        std::uint32_t* pair = &tree_[(candidate & ringMask_) << 1];
+        const std::uint8_t* earlier = cur - delta;
+        std::uint32_t length = std::min(smallerLength, largerLength);
+        while (length < limit && earlier[length] == cur[length]) {
+            ++length;
+        }
+        if (length > best) {
+            best = length;
+            out[count++] = {static_cast<std::uint16_t>(length),
+                            static_cast<std::uint16_t>(delta - 1)};
+        }
+        if (length == limit) {
+            // Same string as far as we look: the new node takes its place.
+            *smaller = pair[0];
+            *larger = pair[1];
+            break;
+        }
+        if (earlier[length] < cur[length]) {
+            *smaller = candidate;
+            smaller = pair + 1;
+            candidate = *smaller;
+            smallerLength = length;
+        } else {
+            *larger = candidate;
+            larger = pair;
+            candidate = *larger;
+            largerLength = length;
+        }
+    }
+    advance();
+    return count;
+}
+
+void MatchFinder::skip(const std::uint8_t* cur, std::uint32_t available) {
+    const std::uint32_t limit = std::min<std::uint32_t>(available, lzh::maxMatch);
+    if (limit < lzh::minMatch) {
+        advance();
+        return;
+    }
+    const std::uint32_t h = hash(cur);
+    std::uint32_t candidate = head_[h];
+    head_[h] = pos_;
+    std::uint32_t* smaller = &tree_[(pos_ & ringMask_) << 1];
+    std::uint32_t* larger = smaller + 1;
+    std::uint32_t smallerLength = 0;
+    std::uint32_t largerLength = 0;
+    for (unsigned depth = searchDepth_;; --depth) {
+        const std::uint32_t delta = pos_ - candidate;
+        if (depth == 0 || delta > maxDistance_) {
+            *smaller = *larger = 0;
+            break;
+        }
+        std::uint32_t* pair = &tree_[(candidate & ringMask_) << 1];
+        const std::uint8_t* earlier = cur - delta;
+        std::uint32_t length = std::min(smallerLength, largerLength);
+        while (length < limit && earlier[length] == cur[length]) {
+            ++length;
+        }
+        if (length == limit) {
+            *smaller = pair[0];
+            *larger = pair[1];
+            break;
+        }
+        if (earlier[length] < cur[length]) {
+            *smaller = candidate;
+            smaller = pair + 1;
+            candidate = *smaller;
+            smallerLength = length;
+        } else {
+            *larger = candidate;
+            larger = pair;
+            candidate = *larger;
+            largerLength = length;
+        }
+    }
+    advance();
+}
+
+} // namespace kiri::lha

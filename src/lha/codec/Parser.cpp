@@ -1,0 +1,123 @@
+#include "lha/codec/Parser.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kiri::lha {
+
+Parser::Parser(const MethodParams& params, MatchFinder& finder) : params_(params), finder_(finder) {
+}
+
+void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t available,
+                   CostModel& model, std::vector<Symbol>& out) {
+    collectMatches(data, length, available);
+    unsigned passes = params_.parsePasses;
+    if (!model.ready()) {
+        parseGreedy(data, length, out);
+        model.learn(out.data(), out.size());
+        ++passes;
+    }
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        parseOptimal(data, length, model, out);
+        model.learn(out.data(), out.size());
+    }
+}
+
+void Parser::collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available) {
+    firstMatch_.assign(length + 1, 0);
+    matches_.clear();
+    Match found[lzh::maxMatch];
+    std::size_t skipUntil = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        firstMatch_[i] = static_cast<std::uint32_t>(matches_.size());
+        const auto rest =
+            static_cast<std::uint32_t>(std::min<std::size_t>(available - i, 1u << 16));
+        if (i < skipUntil) {
+            // Inside a long match: such stretches are taken whole, so the
+            // positions only need to enter the tree.
+            finder_.skip(data + i, rest);
+            continue;
+        }
+        const unsigned count = finder_.find(data + i, rest, found);
+        matches_.insert(matches_.end(), found, found + count);
+        if (count > 0 && found[count - 1].length >= params_.niceLength) {
+            skipUntil = std::min(length, i + found[count - 1].length);
+        }
+    }
+    firstMatch_[length] = static_cast<std::uint32_t>(matches_.size());
+}
+
+void Parser::parseGreedy(const std::uint8_t* data, std::size_t length,
+                         std::vector<Symbol>& out) const {
+    out.clear();
+    std::size_t i = 0;
+    while (i < length) {
+        const std::uint32_t first = firstMatch_[i];
+        const std::uint32_t last = firstMatch_[i + 1];
+        if (first == last) {
+            out.push_back({data[i], 0});
+            ++i;
+            continue;
+        }
+        const Match& m = matches_[last - 1];
+        const auto len = static_cast<unsigned>(std::min<std::size_t>(m.length, length - i));
+        if (len < lzh::minMatch) {
+            out.push_back({data[i], 0});
+            ++i;
+            continue;
+        }
+        out.push_back({static_cast<std::uint16_t>(256 + len - lzh::minMatch), m.distanceMinus1});
+        i += len;
+    }
+}
+
+void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
+                          std::vector<Symbol>& out) {
+    cost_.assign(length + 1, std::numeric_limits<float>::infinity());
+    step_.resize(length + 1);
+    cost_[0] = 0;
+    float lengthCost[lzh::maxMatch + 1];
+    for (unsigned len = lzh::minMatch; len <= lzh::maxMatch; ++len) {
+        lengthCost[len] = model.length(len);
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        const float here = cost_[i];
+        const float viaLiteral = here + model.literal(data[i]);
+        if (viaLiteral < cost_[i + 1]) {
+            cost_[i + 1] = viaLiteral;
+            step_[i + 1] = {1, 0};
+        }
+        const std::size_t room = length - i;
+        unsigned shorter = lzh::minMatch - 1;
+        for (std::uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
+            const Match m = matches_[k];
+            const float base = here + model.distance(m.distanceMinus1);
+            const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
+            for (unsigned len = shorter + 1; len <= top; ++len) {
+                const float total = base + lengthCost[len];
+                if (total < cost_[i + len]) {
+                    cost_[i + len] = total;
+                    step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
+                }
+            }
+            if (top < m.length) {
+                break;
+            }
+            shorter = m.length;
+        }
+    }
+    out.clear();
+    for (std::size_t at = length; at > 0;) {
+        const Match s = step_[at];
+        if (s.length == 1) {
+            out.push_back({data[at - 1], 0});
+        } else {
+            out.push_back(
+                {static_cast<std::uint16_t>(256 + s.length - lzh::minMatch), s.distanceMinus1});
+        }
+        at -= s.length;
+    }
+    std::reverse(out.begin(), out.end());
+}
+
+} // namespace kiri::lha

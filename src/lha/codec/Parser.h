@@ -1,0 +1,44 @@
+#pragma once
+
+#include "lha/codec/CostModel.h"
+#include "lha/codec/MatchFinder.h"
+#include "lha/codec/MethodParams.h"
+#include "lha/codec/Symbol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kiri::lha {
+
+// Turns a chunk of data into symbols with a near-optimal parse: the matches of
+// every position are collected once, then a shortest-path search over the
+// positions, priced by a CostModel, picks literals and matches. Each pass
+// learns new prices from its own result; the first chunk of a stream starts
+// from the prices of a greedy parse.
+class Parser {
+public:
+    Parser(const MethodParams& params, MatchFinder& finder);
+
+    // `data` holds `length` bytes to parse, with `available` ≥ `length` bytes
+    // readable from it (lookahead for the finder) and the window's history
+    // before it. Replaces `out` with the symbols; `model` carries the prices
+    // from chunk to chunk.
+    void parse(const std::uint8_t* data, std::size_t length, std::size_t available,
+               CostModel& model, std::vector<Symbol>& out);
+
+private:
+    void collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available);
+    void parseGreedy(const std::uint8_t* data, std::size_t length, std::vector<Symbol>& out) const;
+    void parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
+                      std::vector<Symbol>& out);
+
+    MethodParams params_;
+    MatchFinder& finder_;
+    std::vector<std::uint32_t> firstMatch_; // per position, index into matches_; one extra
+    std::vector<Match> matches_;
+    std::vector<float> cost_;
+    std::vector<Match> step_; // the best way to arrive at each position
+};
+
+} // namespace kiri::lha

@@ -1,0 +1,294 @@
+#include "lha/codec/Encoder.h"
+
+#include "lha/codec/Crc16.h"
+#include "lha/codec/Decoder.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <liblhasa-1.0/lha_decoder.h>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kiri::test::Bytes;
+constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
+
+class BytesSource : public kiri::lha::ByteSource {
+public:
+    BytesSource(const Bytes& data, std::size_t maxRead) : data_(data), maxRead_(maxRead) {}
+    std::size_t read(std::uint8_t* out, std::size_t size) override {
+        const std::size_t n = std::min({size, maxRead_, data_.size() - pos_});
+        std::memcpy(out, data_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    const Bytes& data_;
+    std::size_t maxRead_;
+    std::size_t pos_ = 0;
+};
+
+class BytesSink : public kiri::lha::ByteSink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+    }
+    Bytes bytes;
+};
+
+std::optional<Bytes> compress(const std::string& method, const Bytes& data,
+                              std::uint64_t giveUpAt = noLimit,
+                              std::size_t maxRead = std::numeric_limits<std::size_t>::max()) {
+    BytesSource source(data, maxRead);
+    BytesSink sink;
+    const auto written = kiri::lha::encode(method, source, sink, giveUpAt);
+    if (!written) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(*written, sink.bytes.size());
+    return sink.bytes;
+}
+
+Bytes decodeOurs(const std::string& method, const Bytes& stream, std::size_t size) {
+    BytesSource source(stream, stream.size());
+    auto decoder = kiri::lha::createDecoder(method, source, stream.size(), size);
+    Bytes out(size + 1);
+    std::size_t got = 0;
+    while (std::size_t n = decoder->read(out.data() + got, out.size() - got)) {
+        got += n;
+    }
+    out.resize(got);
+    return out;
+}
+
+// liblhasa's decoder: the one behind the lhasa command, an independent reader.
+Bytes decodeLhasa(const std::string& method, const Bytes& stream, std::size_t size) {
+    struct Input {
+        const Bytes* bytes;
+        std::size_t pos = 0;
+    } input{&stream};
+    auto callback = [](void* buf, std::size_t len, void* user) -> std::size_t {
+        auto* in = static_cast<Input*>(user);
+        const std::size_t n = std::min(len, in->bytes->size() - in->pos);
+        std::memcpy(buf, in->bytes->data() + in->pos, n);
+        in->pos += n;
+        return n;
+    };
+    std::string name = method;
+    LHADecoderType* type = lha_decoder_for_name(name.data());
+    EXPECT_NE(type, nullptr);
+    LHADecoder* decoder = lha_decoder_new(type, callback, &input, size);
+    Bytes out(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = lha_decoder_read(decoder, out.data() + got, size - got);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    lha_decoder_free(decoder);
+    out.resize(got);
+    return out;
+}
+
+Bytes toBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+Bytes random(std::size_t size, std::uint32_t seed) {
+    return toBytes(kiri::test::randomBytes(size, seed));
+}
+Bytes text(std::size_t size, std::uint32_t seed) {
+    return toBytes(kiri::test::sampleText(size, seed));
+}
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::uint32_t maxDistanceOf(const std::string& method) {
+    return method == "-lh5-" ? 8192 : method == "-lh6-" ? 32768 : 65536;
+}
+
+// `head` again at exactly `distance` bytes from its first occurrence, with
+// random bytes between, and random bytes after.
+Bytes repeatAtDistance(std::uint32_t distance, std::size_t headLength) {
+    const Bytes head = random(headLength, 7);
+    return concat({head, random(distance - headLength, 8), head, random(300, 9)});
+}
+
+const std::vector<std::string> methods = {"-lh5-", "-lh6-", "-lh7-"};
+
+void expectRoundTrip(const std::string& method, const Bytes& data, const std::string& label,
+                     std::size_t maxRead = std::numeric_limits<std::size_t>::max()) {
+    SCOPED_TRACE(method + " " + label);
+    const auto stream = compress(method, data, noLimit, maxRead);
+    ASSERT_TRUE(stream.has_value());
+    EXPECT_EQ(decodeOurs(method, *stream, data.size()), data);
+    EXPECT_EQ(decodeLhasa(method, *stream, data.size()), data);
+}
+
+TEST(Encoder, KnowsItsMethods) {
+    for (const std::string& method : methods) {
+        EXPECT_TRUE(kiri::lha::isEncodable(method)) << method;
+    }
+    for (const char* other : {"-lh0-", "-lh1-", "-lh4-", "-lhd-", "-lzs-", "lh5", ""}) {
+        EXPECT_FALSE(kiri::lha::isEncodable(other)) << other;
+    }
+}
+
+TEST(Encoder, RoundTripsThroughBothDecoders) {
+    struct Case {
+        std::string label;
+        Bytes data;
+    };
+    Bytes lengthThree = toBytes("abcXYZabc");
+    Bytes length256 = concat({random(256, 3), toBytes("-"), random(256, 3), toBytes("!")});
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"1 byte", toBytes("A")},
+        {"2 bytes", toBytes("AB")},
+        {"run of one byte", Bytes(200000, 'a')},
+        {"run of zeros", Bytes(70000, 0)},
+        {"match of length 3", lengthThree},
+        {"match of length 256", length256},
+        {"text over several windows and blocks", text(400000, 1)},
+        {"text then random then text", concat({text(30000, 2), random(100000, 4), text(30000, 2)})},
+        {"binary-like",
+         concat({Bytes(5000, 0), random(3000, 5), Bytes(5000, 0xFF), text(9000, 6)})},
+    };
+    for (const std::string& method : methods) {
+        for (const Case& c : cases) {
+            expectRoundTrip(method, c.data, c.label);
+        }
+    }
+}
+
+TEST(Encoder, FeedOneByteAtATime) {
+    const Bytes data = concat({text(70000, 11), Bytes(1000, 'z'), text(5000, 12)});
+    for (const std::string& method : methods) {
+        expectRoundTrip(method, data, "one byte per read", 1);
+    }
+}
+
+// A repeat at exactly the window's size is used; one byte further it is out
+// of reach (a decoder with the exact window would produce garbage).
+TEST(Encoder, ReachesExactlyTheWindow) {
+    for (const std::string& method : methods) {
+        const std::uint32_t window = maxDistanceOf(method);
+        const Bytes atWindow = repeatAtDistance(window, 256);
+        const Bytes beyond = repeatAtDistance(window + 1, 256);
+        expectRoundTrip(method, atWindow, "at the window");
+        expectRoundTrip(method, beyond, "beyond the window");
+        const auto near = compress(method, atWindow);
+        const auto far = compress(method, beyond);
+        ASSERT_TRUE(near && far);
+        EXPECT_LT(near->size() + 200, far->size()) << method << ": the repeat was not used";
+    }
+}
+
+TEST(Encoder, GivesUpAtTheLimit) {
+    for (const std::string& method : methods) {
+        SCOPED_TRACE(method);
+        const Bytes noise = random(300000, 21);
+        EXPECT_FALSE(compress(method, noise, noise.size()).has_value());
+        EXPECT_FALSE(compress(method, {}, 0).has_value());
+        EXPECT_FALSE(compress(method, toBytes("A"), 1).has_value());
+
+        const Bytes prose = text(50000, 22);
+        const auto whole = compress(method, prose);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_LT(whole->size(), prose.size() / 2);
+        // The limit is exclusive: a stream of exactly giveUpAt bytes is refused.
+        EXPECT_FALSE(compress(method, prose, whole->size()).has_value());
+        EXPECT_EQ(compress(method, prose, whole->size() + 1), whole);
+        EXPECT_FALSE(compress(method, prose, 100).has_value());
+    }
+}
+
+// Some readers reject a single-symbol c-table (or t-table) in the first
+// block: the t-table's 5-bit count after the 16-bit block size is never 0 there.
+TEST(Encoder, FirstBlockHasRealTables) {
+    for (const std::string& method : methods) {
+        for (const Bytes& data : {Bytes(100000, 'a'), toBytes("A"), toBytes("aaaa")}) {
+            const auto stream = compress(method, data);
+            ASSERT_TRUE(stream.has_value());
+            ASSERT_GE(stream->size(), 3u);
+            const unsigned tCount = (*stream)[2] >> 3;
+            EXPECT_NE(tCount, 0u) << method << " " << data.size() << " bytes";
+        }
+    }
+}
+
+// The stream of a member in a minimal level-0 archive, for the peers.
+Bytes levelZeroArchive(const std::string& method, const std::string& name, const Bytes& data,
+                       const Bytes& stream) {
+    auto le = [](Bytes& out, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    Bytes body = toBytes(method);
+    le(body, static_cast<std::uint32_t>(stream.size()), 4);
+    le(body, static_cast<std::uint32_t>(data.size()), 4);
+    le(body, (45u << 25) | (1u << 21) | (1u << 16), 4); // 2025-01-01 00:00
+    body.push_back(0x20);
+    body.push_back(0);
+    body.push_back(static_cast<std::uint8_t>(name.size()));
+    body.insert(body.end(), name.begin(), name.end());
+    le(body, kiri::lha::Crc16::of(data.data(), data.size()), 2);
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : body) {
+        sum = static_cast<std::uint8_t>(sum + b);
+    }
+    Bytes archive(2 + body.size());
+    archive[0] = static_cast<std::uint8_t>(body.size());
+    archive[1] = sum;
+    std::copy(body.begin(), body.end(), archive.begin() + 2);
+    archive.insert(archive.end(), stream.begin(), stream.end());
+    archive.push_back(0);
+    return archive;
+}
+
+// 7-Zip refuses references before the start and bytes after the stream;
+// libarchive refuses a single-symbol first block and incomplete tables.
+TEST(Encoder, PeersExtractOurStreams) {
+    KIRI_REQUIRE_PROGRAM("7z");
+    KIRI_REQUIRE_PROGRAM("bsdtar");
+    const std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"run.bin", Bytes(70000, 'a')},
+        {"spaces.txt", concat({toBytes("        leading blanks"), text(20000, 31)})},
+        {"mixed.bin", concat({text(20000, 32), random(5000, 33), Bytes(3000, 0)})},
+    };
+    for (const std::string& method : methods) {
+        for (const auto& [name, data] : inputs) {
+            SCOPED_TRACE(method + " " + name);
+            kiri::test::TempDir dir;
+            const auto stream = compress(method, data);
+            ASSERT_TRUE(stream.has_value());
+            kiri::test::writeFile(dir / "a.lzh", levelZeroArchive(method, name, data, *stream));
+            const auto sevenZip = kiri::test::run7z(
+                {"x", "-y", "-o" + (dir / "7z").string(), (dir / "a.lzh").string()});
+            EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.out << sevenZip.err;
+            EXPECT_EQ(kiri::test::readBytes(dir / "7z" / name), data);
+            std::filesystem::create_directories(dir / "bsd");
+            const auto bsd = kiri::test::runBsdtar(
+                {"-xf", (dir / "a.lzh").string(), "-C", (dir / "bsd").string()});
+            EXPECT_EQ(bsd.exitCode, 0) << bsd.err;
+            EXPECT_EQ(kiri::test::readBytes(dir / "bsd" / name), data);
+        }
+    }
+}
+
+} // namespace
