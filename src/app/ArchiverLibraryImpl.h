@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/ArchiverLibrary.h"
+#include "app/LibraryRunner.h"
+#include "app/ZipModuleBinding.h"
+
+#include <memory>
+
+namespace kiri::app {
+
+// The real door: LZH commands go to the LZH library, ZIP commands to the ZIP
+// module. Construction is the start-up binding (the LZH library's modes
+// background 0 and cursor 1, then the ZIP module); destruction releases the
+// module.
+//
+// During a run the LZH library's modes say what the windows do, for runs of
+// either kind (the ZIP module's own modes are set once at start-up): with
+// background mode on, input to the caller's `inputWindow` is served; with
+// cursor mode on, the wait cursor shows.
+class ArchiverLibraryImpl : public ArchiverLibrary {
+public:
+    explicit ArchiverLibraryImpl(
+        const ZipModuleBinding::Search& zipSearch = ZipModuleBinding::Search::forProgram());
+    ~ArchiverLibraryImpl() override;
+
+    ArchiverRun run(ArchiveKind kind, const std::string& command,
+                    const std::filesystem::path& workingDirectory = {},
+                    QWidget* inputWindow = nullptr) override;
+
+    bool zipAvailable() const override;
+
+    void setLhaBackgroundMode(int flag) override;
+    void setLhaCursorMode(int flag) override;
+
+    const ZipModuleBinding& zipModule() const { return *zip_; }
+
+private:
+    ArchiverRun runOnce(ArchiveKind kind, const std::string& command,
+                        const std::filesystem::path& workingDirectory) const;
+
+    std::unique_ptr<ZipModuleBinding> zip_;
+    LibraryRunner runner_;
+};
+
+} // namespace kiri::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/ArchiverLibrary.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kiri::app {
+
+// The ZIP module (libkiri-unzip.so), bound by name at start-up and released
+// when the binding goes away. The module is optional: when it cannot be
+// loaded, or has no UnZip entry, ZIP stays absent for the whole run and
+// every ZIP command fails with the reason.
+//
+// Binding: the first directory of `Search::directories` holding the module
+// file that loads decides; when none has it, the dynamic loader's standard
+// search path is asked for it by name. A version of 60 or more gets the
+// start-up modes (background 0, then cursor 1); an older one gets no mode
+// call.
+class ZipModuleBinding {
+public:
+    static constexpr const char* moduleFileName = "libkiri-unzip.so";
+
+    struct Search {
+        std::vector<std::filesystem::path> directories;
+        bool standardSearchPath = true;
+
+        // Where the program looks: its own library directories (installed:
+        // <prefix>/lib/kiri and <prefix>/lib beside <prefix>/bin; build
+        // tree: build/lib beside build/bin, and the build's module
+        // directory), then the standard search path.
+        static Search forProgram();
+    };
+
+    explicit ZipModuleBinding(const Search& search);
+    ~ZipModuleBinding();
+    ZipModuleBinding(const ZipModuleBinding&) = delete;
+    ZipModuleBinding& operator=(const ZipModuleBinding&) = delete;
+
+    bool available() const { return unZip_ != nullptr; }
+    // 0 when the module has no UnZipGetVersion or is absent.
+    unsigned version() const { return version_; }
+    // The file that was loaded (the bare name when the standard path found it).
+    const std::string& loadedFrom() const { return loadedFrom_; }
+    // Why the module is absent (empty when it is available).
+    const std::string& absentReason() const { return absentReason_; }
+
+    // One UnZip run; returns the whole output however long it is.
+    ArchiverRun run(const std::string& command) const;
+
+private:
+    using GetVersion = unsigned short (*)();
+    using SetMode = void (*)(int);
+    using UnZipEntry = int (*)(const char*, char*, unsigned long);
+    using GetLastOutputSize = unsigned long (*)();
+    using CopyLastOutput = unsigned long (*)(char*, unsigned long);
+
+    bool load(const Search& search);
+    void bindEntries();
+
+    void* handle_ = nullptr;
+    UnZipEntry unZip_ = nullptr;
+    GetLastOutputSize lastOutputSize_ = nullptr;
+    CopyLastOutput copyLastOutput_ = nullptr;
+    unsigned version_ = 0;
+    std::string loadedFrom_;
+    std::string absentReason_;
+};
+
+} // namespace kiri::app

@@ -1,0 +1,431 @@
+#include "app/ArchiverLibraryImpl.h"
+#include "app/RecordingArchiverLibrary.h"
+#include "app/StoppableRunModes.h"
+#include "lha/CommandInterpreter.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+namespace kiri::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "ArchiverLibraryTest";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Puts a built test module into `directory` under the name the door looks for.
+fs::path installModule(const fs::path& directory, const char* builtModule) {
+    fs::create_directories(directory);
+    auto target = directory / ZipModuleBinding::moduleFileName;
+    fs::copy_file(builtModule, target, fs::copy_options::overwrite_existing);
+    return target;
+}
+
+ZipModuleBinding::Search onlyIn(std::vector<fs::path> directories) {
+    return {std::move(directories), false};
+}
+
+// The calls a loaded test module has recorded so far.
+std::string moduleLog(const fs::path& module) {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return "(not loaded)";
+    }
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "TestModuleLog"));
+    std::string text = log != nullptr ? log() : "(no log)";
+    dlclose(handle);
+    return text;
+}
+
+bool isLoaded(const fs::path& module) {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+// --- binding at start-up ---
+
+TEST(ArchiverLibraryBinding, VersionDecidesTheModeCalls) {
+    struct Case {
+        const char* module;
+        unsigned version;
+        const char* calls;
+    };
+    for (const Case& c : {Case{KIRI_TEST_MODULE_59, 59, ""},
+                          Case{KIRI_TEST_MODULE_60, 60, "background 0;cursor 1;"}}) {
+        SCOPED_TRACE(c.module);
+        TempDir dir;
+        auto module = installModule(dir.path(), c.module);
+        ArchiverLibraryImpl door(onlyIn({dir.path()}));
+        EXPECT_TRUE(door.zipAvailable());
+        EXPECT_EQ(door.zipModule().version(), c.version);
+        EXPECT_EQ(door.zipModule().loadedFrom(), module.string());
+        EXPECT_EQ(moduleLog(module), c.calls);
+
+        // An old module still runs commands.
+        auto run = door.run(ArchiveKind::Zip, "-lv /x/a.zip");
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.output, "-lv /x/a.zip");
+    }
+}
+
+TEST(ArchiverLibraryBinding, StartsTheLhaLibraryInItsStartupModes) {
+    lha::setBackgroundMode(1);
+    lha::setCursorMode(0);
+    TempDir empty;
+    ArchiverLibraryImpl door(onlyIn({empty.path()}));
+    EXPECT_EQ(lha::backgroundMode(), 0);
+    EXPECT_EQ(lha::cursorMode(), 1);
+}
+
+TEST(ArchiverLibraryBinding, FirstDirectoryWithALoadableModuleWins) {
+    TempDir dir;
+    installModule(dir / "old", KIRI_TEST_MODULE_59);
+    installModule(dir / "new", KIRI_TEST_MODULE_60);
+    test::writeFile(dir / "broken" / ZipModuleBinding::moduleFileName, "not a shared object");
+    fs::create_directories(dir / "empty");
+
+    struct Case {
+        std::vector<fs::path> directories;
+        unsigned version;
+    };
+    for (const Case& c :
+         {Case{{dir / "empty", dir / "old", dir / "new"}, 59}, Case{{dir / "new", dir / "old"}, 60},
+          Case{{dir / "broken", dir / "new"}, 60}}) {
+        SCOPED_TRACE(c.directories.front().string());
+        ZipModuleBinding binding(onlyIn(c.directories));
+        EXPECT_TRUE(binding.available());
+        EXPECT_EQ(binding.version(), c.version);
+    }
+}
+
+TEST(ArchiverLibraryBinding, WithoutAModuleZipIsAbsentAndZipRunsFail) {
+    TempDir dir;
+    installModule(dir / "nounzip", KIRI_TEST_MODULE_NO_UNZIP);
+    struct Case {
+        fs::path directory;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{dir / "missing", "not installed"}, Case{dir / "nounzip", "has no UnZip entry"}}) {
+        SCOPED_TRACE(c.directory.string());
+        ArchiverLibraryImpl door(onlyIn({c.directory}));
+        EXPECT_FALSE(door.zipAvailable());
+        auto run = door.run(ArchiveKind::Zip, "-lv /x/a.zip");
+        EXPECT_NE(run.result, 0);
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    }
+    // A module without UnZip is not kept loaded.
+    EXPECT_FALSE(isLoaded(dir / "nounzip" / ZipModuleBinding::moduleFileName));
+}
+
+TEST(ArchiverLibraryBinding, ReleasesTheModuleAtShutdown) {
+    TempDir dir;
+    auto module = installModule(dir.path(), KIRI_TEST_MODULE_60);
+    {
+        ArchiverLibraryImpl door(onlyIn({dir.path()}));
+        ASSERT_TRUE(isLoaded(module));
+    }
+    EXPECT_FALSE(isLoaded(module));
+}
+
+TEST(ArchiverLibraryBinding, ProgramSearchesItsOwnLibraryDirectoriesFirst) {
+    auto search = ZipModuleBinding::Search::forProgram();
+    ASSERT_GE(search.directories.size(), 2u);
+    auto bin = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(search.directories[0], bin.parent_path() / "lib" / "kiri");
+    EXPECT_EQ(search.directories[1], bin.parent_path() / "lib");
+    EXPECT_TRUE(search.standardSearchPath);
+}
+
+// --- runs ---
+
+TEST(ArchiverLibraryRun, ReturnsResultAndTheWholeOutputHoweverLong) {
+    for (const char* built : {KIRI_TEST_MODULE_59, KIRI_TEST_MODULE_60}) {
+        TempDir dir;
+        installModule(dir.path(), built);
+        ArchiverLibraryImpl door(onlyIn({dir.path()}));
+
+        auto failed = door.run(ArchiveKind::Zip, "fail");
+        EXPECT_EQ(failed.result, 1);
+        EXPECT_EQ(failed.output, "failed on purpose");
+
+        // Around the first buffer's size, and far beyond the old 64000 bytes.
+        for (std::size_t size :
+             {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{250000}}) {
+            SCOPED_TRACE(std::string(built) + " " + std::to_string(size));
+            auto run = door.run(ArchiveKind::Zip, "repeat " + std::to_string(size));
+            EXPECT_EQ(run.result, 0);
+            ASSERT_EQ(run.output.size(), size);
+            if (size > 0) {
+                EXPECT_EQ(run.output.front(), 'a');
+                EXPECT_EQ(run.output.back(), size % 80 == 0 ? '\n' : 'a' + (size - 1) % 26);
+            }
+        }
+    }
+}
+
+TEST(ArchiverLibraryRun, RealZipModuleListsAndExtractsARealArchive) {
+    const fs::path realModule = fs::path(KIRI_LIB_DIR) / ZipModuleBinding::moduleFileName;
+    if (!fs::exists(realModule)) {
+        GTEST_SKIP() << realModule << " is not built";
+    }
+    KIRI_REQUIRE_PROGRAM("zip");
+    TempDir dir;
+    test::makeTree(dir / "src", {{"a.txt", "alpha\n"}, {"dir/b.txt", test::sampleText(5000, 1)}});
+    auto archive = dir / "t.zip";
+    ASSERT_EQ(test::runProcess({"zip", "-q", "-r", archive.string(), "a.txt", "dir"}, dir / "src")
+                  .exitCode,
+              0);
+
+    ArchiverLibraryImpl door(onlyIn({KIRI_LIB_DIR}));
+    ASSERT_TRUE(door.zipAvailable()) << door.zipModule().absentReason();
+    EXPECT_GE(door.zipModule().version(), 60u);
+
+    auto listing = door.run(ArchiveKind::Zip, "-lv " + archive.string());
+    EXPECT_EQ(listing.result, 0) << listing.output;
+    EXPECT_NE(listing.output.find("^a.txt"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("^dir/b.txt"), std::string::npos) << listing.output;
+
+    fs::create_directories(dir / "out");
+    auto extract = door.run(ArchiveKind::Zip, " -xv -o -j " + archive.string() + " " +
+                                                  (dir / "out").string() + "/ dir/b.txt");
+    EXPECT_EQ(extract.result, 0) << extract.output;
+    EXPECT_EQ(test::readFile(dir / "out" / "b.txt"), test::sampleText(5000, 1));
+}
+
+TEST(ArchiverLibraryRun, LzhRunsGoToTheLzhLibraryInTheWorkingDirectory) {
+    KIRI_REQUIRE_PROGRAM("lhasa");
+    application();
+    TempDir dir;
+    test::makeTree(dir.path(), {{"a.txt", "alpha\n"}, {"b.txt", test::sampleText(3000, 2)}});
+    TempDir empty;
+    ArchiverLibraryImpl door(onlyIn({empty.path()}));
+
+    // Relative names are taken from the working directory the run is given.
+    auto pack = door.run(ArchiveKind::Lzh, "a new.lzh a.txt", dir.path());
+    ASSERT_EQ(pack.result, 0) << pack.output;
+    pack = door.run(ArchiveKind::Lzh, "a new.lzh b.txt", dir.path());
+    ASSERT_EQ(pack.result, 0) << pack.output;
+    ASSERT_TRUE(fs::exists(dir / "new.lzh"));
+
+    auto listing = door.run(ArchiveKind::Lzh, "l -x " + (dir / "new.lzh").string() + " ");
+    EXPECT_EQ(listing.result, 0) << listing.output;
+    EXPECT_NE(listing.output.find("a.txt\n"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("b.txt\n"), std::string::npos) << listing.output;
+
+    // A peer reads what the door's run wrote.
+    auto peer = test::runLhasa({"-t", (dir / "new.lzh").string()});
+    EXPECT_EQ(peer.exitCode, 0) << peer.out << peer.err;
+}
+
+TEST(ArchiverLibraryRun, RunsAreSerialisedAcrossThreads) {
+    TempDir dir;
+    auto module = installModule(dir.path(), KIRI_TEST_MODULE_60);
+    ArchiverLibraryImpl door(onlyIn({dir.path()}));
+    std::thread first([&] { door.run(ArchiveKind::Zip, "sleep 150"); });
+    std::thread second([&] { door.run(ArchiveKind::Zip, "sleep 150"); });
+    first.join();
+    second.join();
+    EXPECT_EQ(moduleLog(module), "background 0;cursor 1;run sleep 150;run sleep 150;");
+}
+
+// --- the window thread during a run ---
+
+class ArchiverLibraryWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        module_ = installModule(dir_.path(), KIRI_TEST_MODULE_60);
+        door_ = std::make_unique<ArchiverLibraryImpl>(onlyIn({dir_.path()}));
+    }
+    void TearDown() override {
+        // The next test starts from the start-up modes again.
+        door_.reset();
+        lha::setBackgroundMode(0);
+        lha::setCursorMode(1);
+    }
+
+    // Runs a slow command; `during` is called on the window thread while it runs.
+    ArchiverRun slowRun(const std::function<void()>& during, QWidget* inputWindow = nullptr) {
+        QTimer::singleShot(30, during);
+        return door_->run(ArchiveKind::Zip, "sleep 400", {}, inputWindow);
+    }
+
+    TempDir dir_;
+    fs::path module_;
+    std::unique_ptr<ArchiverLibraryImpl> door_;
+};
+
+TEST_F(ArchiverLibraryWindows, TimersAndPaintingGoOnDuringARun) {
+    QWidget window;
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        window.update();
+    });
+    timer.start(10);
+    auto run = door_->run(ArchiveKind::Zip, "sleep 300");
+    const int ticksDuringRun = ticks;
+    const int paintsDuringRun = counter.paints;
+    timer.stop();
+
+    EXPECT_EQ(run.output, "slept");
+    EXPECT_GT(ticksDuringRun, 0);
+    EXPECT_GT(paintsDuringRun, 0);
+}
+
+TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMode) {
+    struct Case {
+        int backgroundMode;
+        bool stopServed;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.backgroundMode);
+        QWidget progress;
+        auto* stop = new QPushButton("stop", &progress);
+        (new QVBoxLayout(&progress))->addWidget(stop);
+        QWidget main;
+        auto* other = new QPushButton("other", &main);
+        (new QVBoxLayout(&main))->addWidget(other);
+        main.show();
+        progress.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+
+        int stopClicks = 0;
+        int otherClicks = 0;
+        QObject::connect(stop, &QPushButton::clicked, [&] { ++stopClicks; });
+        QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+
+        // The close button of the title bar, as the window system sends it.
+        QCloseEvent userClose;
+        QSpontaneKeyEvent::setSpontaneous(&userClose);
+
+        door_->setLhaBackgroundMode(c.backgroundMode);
+        auto run = slowRun(
+            [&] {
+                QTest::mouseClick(stop, Qt::LeftButton);
+                QTest::mouseClick(other, Qt::LeftButton);
+                QTest::keyClick(stop, Qt::Key_Space);
+                QTest::keyClick(other, Qt::Key_Space);
+                QApplication::instance()->notify(&main, &userClose);
+            },
+            &progress);
+        EXPECT_EQ(run.output, "slept");
+        EXPECT_EQ(stopClicks, c.stopServed ? 2 : 0);
+        EXPECT_EQ(otherClicks, 0);
+        EXPECT_FALSE(userClose.isAccepted());
+
+        // After the run every window takes input again.
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_EQ(otherClicks, 1);
+    }
+}
+
+TEST_F(ArchiverLibraryWindows, WaitCursorShowsForTheRunInCursorMode) {
+    for (int cursorMode : {1, 0}) {
+        SCOPED_TRACE(cursorMode);
+        door_->setLhaCursorMode(cursorMode);
+        const QCursor* during = nullptr;
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        slowRun([&] {
+            during = QGuiApplication::overrideCursor();
+            if (during != nullptr) {
+                shape = during->shape();
+            }
+        });
+        EXPECT_EQ(during != nullptr, cursorMode == 1);
+        if (cursorMode == 1) {
+            EXPECT_EQ(shape, Qt::WaitCursor);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(ArchiverLibraryWindows, ARunStartedDuringARunWaitsForIt) {
+    ArchiverRun inner;
+    auto outer = slowRun([&] { inner = door_->run(ArchiveKind::Zip, "inner"); });
+    EXPECT_EQ(outer.output, "slept");
+    EXPECT_EQ(inner.output, "inner");
+    EXPECT_EQ(moduleLog(module_), "background 0;cursor 1;run sleep 400;run inner;");
+}
+
+// --- modes around a stoppable run ---
+
+TEST(StoppableRunModes, SetsAndRestoresTheLhaModesInOrder) {
+    using Operation = StoppableRunModes::Operation;
+    struct Case {
+        Operation operation;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c :
+         {Case{Operation::Extraction, {"background 1", "cursor 0", "cursor 1", "background 0"}},
+          Case{Operation::Packing, {"cursor 0", "background 1", "cursor 1", "background 0"}}}) {
+        RecordingArchiverLibrary library;
+        {
+            StoppableRunModes modes(library, c.operation);
+            library.run(ArchiveKind::Lzh, "e -p a.lzh  out/ A.TXT");
+        }
+        EXPECT_EQ(library.modeCalls(), c.calls);
+        ASSERT_EQ(library.calls().size(), 5u);
+        const auto& run = library.calls()[2];
+        EXPECT_EQ(run.backgroundMode, 1);
+        EXPECT_EQ(run.cursorMode, 0);
+    }
+}
+
+TEST(StoppableRunModes, AStoppedExtractionRestoresTheStartupModes) {
+    TempDir empty;
+    ArchiverLibraryImpl door(onlyIn({empty.path()}));
+    try {
+        StoppableRunModes modes(door, StoppableRunModes::Operation::Extraction);
+        EXPECT_EQ(lha::backgroundMode(), 1);
+        EXPECT_EQ(lha::cursorMode(), 0);
+        throw std::runtime_error("stopped"); // leaves the run early
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(lha::backgroundMode(), 0);
+    EXPECT_EQ(lha::cursorMode(), 1);
+}
+
+} // namespace
+} // namespace kiri::app
