@@ -83,6 +83,19 @@ ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
                                   const std::filesystem::path& targetDir,
                                   const ExtractOptions& options);
 
+// Called after each member of extractMembers() with its outcome.
+using ExtractReport = std::function<void(const Member&, const ExtractOutcome&)>;
+
+// Extracts several members in turn with extractToDirectory(), then gives the
+// extracted directory members their times and permissions, deepest first, so
+// that writing their contents neither changes those times nor is blocked by
+// a read-only directory.
+std::vector<ExtractOutcome> extractMembers(const Archive& archive,
+                                           const std::vector<const Member*>& members,
+                                           const std::filesystem::path& targetDir,
+                                           const ExtractOptions& options,
+                                           const ExtractReport& report = {});
+
 // One file to put into an archive.
 struct NewMember {
     std::filesystem::path source; // file, directory or symbolic link on disk
@@ -95,8 +108,8 @@ struct WriteOptions {
 };
 
 struct UpdateRequest {
-    std::vector<NewMember> add; // replaces members of the same path
-    bool onlyNewer = false;     // `u`: replace only when the file is newer than the member
+    std::vector<NewMember> add;      // replaces members of the same path
+    bool onlyNewer = false;          // `u`: replace only when the file is newer than the member
     std::vector<std::string> remove; // member paths to delete
 };
 

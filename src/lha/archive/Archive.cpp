@@ -1,0 +1,309 @@
+// The archive index: one walk over the headers from the first member to the
+// end marker, kept with the open file so that members can be decoded later
+// even if the file is replaced meanwhile.
+#include "lha/Archive.h"
+
+#include "lha/Error.h"
+#include "lha/archive/FileHandle.h"
+#include "lha/archive/FileReader.h"
+#include "lha/archive/RangeSource.h"
+#include "lha/codec/Crc16.h"
+#include "lha/codec/Decoder.h"
+#include "lha/format/HeaderReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace kiri::lha {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Self-extractors put the archive after a stub of up to ~66 KiB; scan well
+// past that for the first position that passes the header checks.
+constexpr std::size_t scanLimit = 512 * 1024;
+constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::string_view amigaSfxMarker = "LhASFX V1.2,";
+
+std::string offsetText(std::uint64_t offset) {
+    return "offset " + std::to_string(offset);
+}
+
+bool isStored(std::string_view method) {
+    return method == "-lh0-" || method == "-lz4-" || method == "-pm0-";
+}
+
+// Reads a stored member as it is.
+class StoredDecoder : public Decoder {
+public:
+    explicit StoredDecoder(ByteSource& in) : in_(in) {}
+    std::size_t read(std::uint8_t* out, std::size_t size) override { return in_.read(out, size); }
+
+private:
+    ByteSource& in_;
+};
+
+// Discards what it is given.
+class NullSink : public ByteSink {
+public:
+    void write(const std::uint8_t*, std::size_t) override {}
+};
+
+} // namespace
+
+struct Archive::State {
+    fs::path path;
+    FileHandle file;
+    std::uint64_t fileSize = 0;
+    std::vector<Member> members;
+    std::vector<std::string> problems;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+
+    std::uint64_t findStart(FileReader& reader);
+    void walk(FileReader& reader);
+};
+
+std::uint64_t Archive::State::findStart(FileReader& reader) {
+    auto first = HeaderReader::read(reader, 0);
+    if (first.member) {
+        return 0;
+    }
+    const std::string firstProblem = first.problem;
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, scanLimit));
+    std::vector<std::uint8_t> head(length);
+    head.resize(file.readAt(0, head.data(), length));
+    const bool headerLikeAtStart = head.size() >= 21 && HeaderReader::hasHeaderPattern(head.data());
+
+    // The Amiga LhASFX stub embeds a valid one-member archive of its own
+    // before the real one: skip the first member found after its text.
+    std::size_t skipAfter = std::string::npos;
+    {
+        const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+        skipAfter = text.find(amigaSfxMarker);
+    }
+    std::size_t pos = 1;
+    while (pos + 21 <= head.size()) {
+        if (!HeaderReader::hasHeaderPattern(head.data() + pos)) {
+            ++pos;
+            continue;
+        }
+        auto found = HeaderReader::read(reader, pos);
+        if (!found.member) {
+            ++pos;
+            continue;
+        }
+        if (skipAfter != std::string::npos && pos > skipAfter) {
+            skipAfter = std::string::npos;
+            const std::uint64_t next = found.member->dataOffset + found.member->compressedSize;
+            pos = next > pos ? static_cast<std::size_t>(std::min<std::uint64_t>(next, head.size()))
+                             : pos + 1;
+            continue;
+        }
+        if (headerLikeAtStart) {
+            problems.push_back(offsetText(0) + ": " + firstProblem + "; members from " +
+                               offsetText(pos) + " on are read");
+        }
+        return pos;
+    }
+    std::string reason = "not an LZH archive";
+    if (headerLikeAtStart) {
+        reason = "damaged LZH archive: " + offsetText(0) + ": " + firstProblem;
+    }
+    throw ArchiveError(path.string() + ": " + reason);
+}
+
+void Archive::State::walk(FileReader& reader) {
+    std::uint64_t pos = start;
+    while (true) {
+        if (pos >= fileSize) {
+            end = fileSize; // a clean end without marker
+            return;
+        }
+        std::uint8_t first = 0;
+        reader.readAt(pos, &first, 1);
+        if (first == 0) {
+            end = pos;
+            return;
+        }
+        auto result = HeaderReader::read(reader, pos);
+        if (!result.member) {
+            problems.push_back(offsetText(pos) + ": " + result.problem);
+            end = pos;
+            return;
+        }
+        Member& m = *result.member;
+        const std::uint64_t dataEnd = m.dataOffset + m.compressedSize;
+        if (dataEnd < m.dataOffset || dataEnd > fileSize) {
+            problems.push_back(offsetText(pos) + ": " + m.path +
+                               ": data run past the end of the file (truncated archive)");
+            members.push_back(std::move(m));
+            end = pos;
+            return;
+        }
+        members.push_back(std::move(m));
+        pos = dataEnd;
+    }
+}
+
+Archive::Archive(std::unique_ptr<State> state) : state_(std::move(state)) {
+}
+Archive::~Archive() = default;
+
+std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
+    auto state = std::make_unique<State>();
+    state->path = path;
+    state->file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!state->file.valid()) {
+        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+    }
+    struct stat st {};
+    if (::fstat(state->file.get(), &st) != 0) {
+        throw ArchiveError(path.string() + ": " + errnoText(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw ArchiveError(path.string() + ": not a regular file");
+    }
+    state->fileSize = static_cast<std::uint64_t>(st.st_size);
+    try {
+        FileReader reader(state->file, state->fileSize);
+        state->start = state->findStart(reader);
+        state->walk(reader);
+    } catch (const std::system_error& e) {
+        throw ArchiveError(path.string() + ": " + e.what());
+    }
+    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
+}
+
+std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
+    struct Entry {
+        fs::path path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec mtime{};
+        std::shared_ptr<const Archive> archive;
+    };
+    static std::mutex mutex;
+    static Entry last;
+
+    const fs::path key = fs::absolute(path).lexically_normal();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+    }
+    std::lock_guard lock(mutex);
+    if (last.archive && last.path == key && last.device == st.st_dev && last.inode == st.st_ino &&
+        last.size == st.st_size && last.mtime.tv_sec == st.st_mtim.tv_sec &&
+        last.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        return last.archive;
+    }
+    auto archive = open(path);
+    // Remember what the open file really is, in case it changed after stat().
+    struct stat opened {};
+    if (::fstat(archive->state_->file.get(), &opened) == 0) {
+        st = opened;
+    }
+    last = Entry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    return archive;
+}
+
+const fs::path& Archive::path() const {
+    return state_->path;
+}
+
+const std::vector<Member>& Archive::members() const {
+    return state_->members;
+}
+
+const std::vector<std::string>& Archive::problems() const {
+    return state_->problems;
+}
+
+std::uint64_t Archive::endOffset() const {
+    return state_->end;
+}
+
+std::uint64_t Archive::startOffset() const {
+    return state_->start;
+}
+
+void Archive::extract(const Member& member, ByteSink& sink) const {
+    if (member.type != MemberType::File) {
+        return;
+    }
+    const auto fail = [&](const std::string& why) { throw MemberError(member.path + ": " + why); };
+    const std::uint64_t dataEnd = member.dataOffset + member.compressedSize;
+    if (dataEnd < member.dataOffset || dataEnd > state_->fileSize) {
+        fail("data run past the end of the file (truncated archive)");
+    }
+    if (member.originalSize == 0) {
+        // Any method may store an empty member as an empty stream.
+        return;
+    }
+    if (isStored(member.method) && member.compressedSize != member.originalSize) {
+        fail("stored member's sizes differ (" + std::to_string(member.compressedSize) + " and " +
+             std::to_string(member.originalSize) + " bytes)");
+    }
+    try {
+        RangeSource source(state_->file, member.dataOffset, member.compressedSize);
+        std::unique_ptr<Decoder> decoder;
+        if (isStored(member.method)) {
+            decoder = std::make_unique<StoredDecoder>(source);
+        } else {
+            decoder =
+                createDecoder(member.method, source, member.compressedSize, member.originalSize);
+        }
+        if (!decoder) {
+            fail("unknown method " + member.method);
+        }
+        std::vector<std::uint8_t> buffer(chunkSize);
+        Crc16 crc;
+        std::uint64_t produced = 0;
+        while (true) {
+            const std::size_t n = decoder->read(buffer.data(), buffer.size());
+            if (n == 0) {
+                break;
+            }
+            if (n > member.originalSize - produced) {
+                fail("data longer than the header says");
+            }
+            produced += n;
+            crc.update(buffer.data(), n);
+            sink.write(buffer.data(), n);
+        }
+        if (produced != member.originalSize) {
+            fail("data end after " + std::to_string(produced) + " of " +
+                 std::to_string(member.originalSize) + " bytes");
+        }
+        if (member.hasCrc && crc.value() != member.crc) {
+            char text[64];
+            std::snprintf(text, sizeof text, "CRC error (stored %04X, computed %04X)", member.crc,
+                          crc.value());
+            fail(text);
+        }
+    } catch (const MemberError& e) {
+        const std::string what = e.what();
+        if (what.rfind(member.path + ": ", 0) == 0) {
+            throw;
+        }
+        throw MemberError(member.path + ": " + what);
+    } catch (const std::bad_alloc&) {
+        throw MemberError(member.path + ": out of memory while decoding");
+    } catch (const std::system_error& e) {
+        throw MemberError(member.path + ": " + e.what());
+    }
+}
+
+void Archive::test(const Member& member) const {
+    NullSink sink;
+    extract(member, sink);
+}
+
+} // namespace kiri::lha

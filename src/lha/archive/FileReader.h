@@ -1,0 +1,26 @@
+#pragma once
+
+#include "lha/archive/FileHandle.h"
+#include "lha/format/RandomAccess.h"
+
+#include <vector>
+
+namespace kiri::lha {
+
+// Random access to an archive file through a small window, so that walking
+// many small headers costs few system calls.
+class FileReader : public RandomAccess {
+public:
+    FileReader(const FileHandle& file, std::uint64_t size);
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override;
+    std::uint64_t size() const override { return size_; }
+
+private:
+    const FileHandle& file_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
+};
+
+} // namespace kiri::lha

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "lha/Member.h"
+#include "lha/format/RandomAccess.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kiri::lha {
+
+// Reads one member header of any level (0-3) with its extended headers.
+class HeaderReader {
+public:
+    struct Result {
+        std::optional<Member> member; // set when the header is sound
+        std::string problem;          // why it is not, otherwise
+    };
+
+    // Largest header accepted: levels 0-2 cannot exceed 64 KiB by their size
+    // fields; level 3's 32-bit size is held to 1 MiB.
+    static constexpr std::uint64_t maxHeaderSize = 65536 + 2;
+    static constexpr std::uint64_t maxLevel3HeaderSize = 1 << 20;
+
+    // Parses the header at `offset`. The member's data may still run past the
+    // end of the file; the caller checks that against the file size.
+    static Result read(RandomAccess& in, std::uint64_t offset);
+
+    // The cheap part of recognising a header in unknown bytes (a
+    // self-extractor's stub): the method pattern and the level. `p` must hold
+    // at least 21 bytes.
+    static bool hasHeaderPattern(const std::uint8_t* p);
+};
+
+} // namespace kiri::lha
