@@ -90,7 +90,7 @@ std::string ListingWriter::attributeText(const Member& member) {
     text += (member.dosAttributes & 0x04) ? 's' : '-';
     text += (member.dosAttributes & 0x02) ? 'h' : '-';
     text += (member.dosAttributes & 0x01) ? 'r' : '-';
-    text += "]    ";
+    text += "]   ";
     return text;
 }
 
