@@ -281,6 +281,7 @@ TEST(Decoder, ArchivesMadeByJlha) {
         // Fed and drained in small pieces, the text member decodes the same.
         const RawMember& text = *std::find_if(
             members.begin(), members.end(), [](const auto& m) { return m.originalSize == 400000; });
+        EXPECT_EQ(text.method, "-lh" + std::string(1, option[2]) + "-");
         EXPECT_TRUE(decode(text.method, text.stream, text.originalSize, {1, 1}) ==
                     files.at("text.txt"))
             << option;

@@ -1,0 +1,6 @@
+#include "DecoderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kiri::fuzz::fuzzDecoders(data, size);
+    return 0;
+}
