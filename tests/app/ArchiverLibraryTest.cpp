@@ -153,15 +153,6 @@ TEST(ArchiverLibraryBinding, ReleasesTheModuleAtShutdown) {
     EXPECT_FALSE(isLoaded(module));
 }
 
-TEST(ArchiverLibraryBinding, ProgramSearchesItsOwnLibraryDirectoriesFirst) {
-    auto search = ZipModuleBinding::Search::forProgram();
-    ASSERT_GE(search.directories.size(), 2u);
-    auto bin = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(search.directories[0], bin.parent_path() / "lib" / "kiri");
-    EXPECT_EQ(search.directories[1], bin.parent_path() / "lib");
-    EXPECT_TRUE(search.standardSearchPath);
-}
-
 // --- runs ---
 
 TEST(ArchiverLibraryRun, ReturnsResultAndTheWholeOutputHoweverLong) {
@@ -202,8 +193,10 @@ TEST(ArchiverLibraryRun, RealZipModuleListsAndExtractsARealArchive) {
                   .exitCode,
               0);
 
-    ArchiverLibraryImpl door(onlyIn({KIRI_LIB_DIR}));
+    // The program's own search finds the module beside the build's programs.
+    ArchiverLibraryImpl door;
     ASSERT_TRUE(door.zipAvailable()) << door.zipModule().absentReason();
+    EXPECT_EQ(door.zipModule().loadedFrom(), realModule.string());
     EXPECT_GE(door.zipModule().version(), 60u);
 
     auto listing = door.run(ArchiveKind::Zip, "-lv " + archive.string());
@@ -216,6 +209,21 @@ TEST(ArchiverLibraryRun, RealZipModuleListsAndExtractsARealArchive) {
                                                   (dir / "out").string() + "/ dir/b.txt");
     EXPECT_EQ(extract.result, 0) << extract.output;
     EXPECT_EQ(test::readFile(dir / "out" / "b.txt"), test::sampleText(5000, 1));
+
+    // A listing far longer than the old 64000-byte buffer comes back whole.
+    std::map<std::string, std::string> many;
+    for (int i = 0; i < 1500; ++i) {
+        many["member-with-a-longish-name-" + std::to_string(i) + ".txt"] = "";
+    }
+    test::makeTree(dir / "many", many);
+    auto large = dir / "many.zip";
+    ASSERT_EQ(test::runProcess({"zip", "-q", "-r", large.string(), "."}, dir / "many").exitCode, 0);
+    auto longListing = door.run(ArchiveKind::Zip, "-lv " + large.string());
+    EXPECT_EQ(longListing.result, 0);
+    EXPECT_GT(longListing.output.size(), 64000u);
+    for (const auto& [name, content] : many) {
+        ASSERT_NE(longListing.output.find("^" + name + "\n"), std::string::npos) << name;
+    }
 }
 
 TEST(ArchiverLibraryRun, LzhRunsGoToTheLzhLibraryInTheWorkingDirectory) {
