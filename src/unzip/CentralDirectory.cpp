@@ -203,31 +203,67 @@ Extras readExtras(const unsigned char* p, std::size_t length, bool needSize, boo
     return extras;
 }
 
-// Where one member's bytes lie: from its local header to the end of its data.
+// Where one member's bytes lie (from its local header to the end of its
+// data), with what its local header must repeat.
 struct Span {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
     std::size_t index = 0;
+    std::string rawName;
 };
+
+// The local header must agree with the central one: same name and method,
+// and the same CRC and sizes unless they follow in a data descriptor (then
+// the local fields may be zero; bsdtar fills in some of them).
+void checkLocalHeader(const unsigned char* local, const Span& span, const Member& member,
+                      std::string_view localName) {
+    auto fail = [&](const std::string& what) {
+        throw ArchiveError("the archive is inconsistent: the local header of " + member.path +
+                           " disagrees with the central directory (" + what + ")");
+    };
+    if (localName != span.rawName) {
+        fail("name");
+    }
+    if (le16(local + 8) != member.method) {
+        fail("method");
+    }
+    bool descriptor = (le16(local + 6) & 0x0008) != 0;
+    auto agrees = [&](std::uint32_t localValue, std::uint64_t central) {
+        return localValue == central || localValue == 0xFFFFFFFF || (descriptor && localValue == 0);
+    };
+    if (!agrees(le32(local + 14), member.crc) || !agrees(le32(local + 18), member.packedSize) ||
+        !agrees(le32(local + 22), member.size)) {
+        fail("CRC or sizes");
+    }
+}
 
 void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& members,
                 std::uint64_t directoryOffset) {
+    std::vector<unsigned char> local(localSize + 0xFFFF);
     for (auto& span : spans) {
         const Member& member = members[span.index];
         if (span.begin > directoryOffset || directoryOffset - span.begin < localSize) {
             throw ArchiveError("member " + member.path + " has its header outside the data area");
         }
-        unsigned char local[localSize];
-        readAt(fd, span.begin, local, sizeof local);
-        if (le32(local) != localSignature) {
+        readAt(fd, span.begin, local.data(), localSize);
+        if (le32(local.data()) != localSignature) {
             throw ArchiveError("member " + member.path + " has no local header");
         }
-        std::uint64_t dataStart = span.begin + localSize + le16(local + 26) + le16(local + 28);
+        std::size_t nameLength = le16(&local[26]);
+        if (directoryOffset - span.begin - localSize < nameLength) {
+            throw ArchiveError("member " + member.path + " has its header outside the data area");
+        }
+        readAt(fd, span.begin + localSize, &local[localSize], nameLength);
+        checkLocalHeader(
+            local.data(), span, member,
+            std::string_view(reinterpret_cast<const char*>(&local[localSize]), nameLength));
+        std::uint64_t dataStart = span.begin + localSize + le16(&local[26]) + le16(&local[28]);
         if (dataStart > directoryOffset || member.packedSize > directoryOffset - dataStart) {
             throw ArchiveError("member " + member.path +
                                " runs into the central directory (damaged archive or zip bomb)");
         }
         span.end = dataStart + member.packedSize;
+        span.rawName = std::string();
     }
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.begin < b.begin; });
@@ -287,7 +323,7 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         std::string decoded = extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
         member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
 
-        spans.push_back({offset, 0, members.size()});
+        spans.push_back({offset, 0, members.size(), std::string(rawName)});
         members.push_back(std::move(member));
         pos += total;
     }

@@ -90,10 +90,24 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
         zip_error_fini(&error);
         throw ArchiveError("cannot open the archive: " + reason);
     }
+    // libzip's consistency check first. libzip 1.7.3 also rejects members
+    // with a data descriptor whose local header holds some of the sizes
+    // (bsdtar writes those); the central directory reader has already made
+    // the same comparisons with that allowance, so such an archive is opened
+    // without the check rather than refused.
+    zip_source_keep(source);
     zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip_ && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+        zip_error_fini(&error);
+        zip_error_init(&error);
+        zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    }
+    if (!zip_) {
+        zip_source_free(source); // the reference no archive took
+    }
+    zip_source_free(source); // the one kept for the second attempt
     if (!zip_) {
         int code = zip_error_code_zip(&error);
-        zip_source_free(source);
         zip_error_fini(&error);
         throw ArchiveError(openFailure(code));
     }
