@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -333,7 +335,10 @@ TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMo
         (new QVBoxLayout(&progress))->addWidget(stop);
         QWidget main;
         auto* other = new QPushButton("other", &main);
-        (new QVBoxLayout(&main))->addWidget(other);
+        auto* edit = new QLineEdit(&main);
+        auto* mainLayout = new QVBoxLayout(&main);
+        mainLayout->addWidget(other);
+        mainLayout->addWidget(edit);
         main.show();
         progress.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -356,12 +361,17 @@ TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMo
                 QTest::keyClick(stop, Qt::Key_Space);
                 QTest::keyClick(other, Qt::Key_Space);
                 QApplication::instance()->notify(&main, &userClose);
+                QTest::keyClicks(edit, "ab");
+                QInputMethodEvent composed;
+                composed.setCommitString(QString::fromUtf8("解凍"));
+                QApplication::sendEvent(edit, &composed);
             },
             &progress);
         EXPECT_EQ(run.output, "slept");
         EXPECT_EQ(stopClicks, c.stopServed ? 2 : 0);
         EXPECT_EQ(otherClicks, 0);
         EXPECT_FALSE(userClose.isAccepted());
+        EXPECT_EQ(edit->text(), QString());
 
         // After the run every window takes input again.
         QTest::mouseClick(other, Qt::LeftButton);
