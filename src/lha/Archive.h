@@ -42,6 +42,9 @@ public:
     void extract(const Member& member, ByteSink& sink) const;
     // Decodes a member and discards the data: the same checks as extract().
     void test(const Member& member) const;
+    // Copies `length` bytes of the archive file from `offset` as stored, from
+    // the file that was indexed (a member copied unchanged when rewriting).
+    void copyStored(std::uint64_t offset, std::uint64_t length, ByteSink& sink) const;
 
     ~Archive();
     Archive(const Archive&) = delete;

@@ -301,6 +301,20 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
     }
 }
 
+void Archive::copyStored(std::uint64_t offset, std::uint64_t length, ByteSink& sink) const {
+    std::vector<std::uint8_t> buffer(chunkSize);
+    while (length > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+        const std::size_t n = state_->file.readAt(offset, buffer.data(), want);
+        if (n == 0) {
+            throw ArchiveError(state_->path.string() + ": ends early at " + offsetText(offset));
+        }
+        sink.write(buffer.data(), n);
+        offset += n;
+        length -= n;
+    }
+}
+
 void Archive::test(const Member& member) const {
     NullSink sink;
     extract(member, sink);

@@ -1,0 +1,238 @@
+#include "lha/archive/MemberWriter.h"
+
+#include "lha/Error.h"
+#include "lha/codec/Crc16.h"
+#include "lha/codec/Encoder.h"
+#include "lha/format/HeaderWriter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kiri::lha {
+
+namespace {
+
+constexpr std::size_t bufferSize = 256 * 1024;
+
+// The source file, read in pieces, with its CRC and length counted.
+class SourceReader : public ByteSource {
+public:
+    SourceReader(const FileHandle& file, const std::string& name,
+                 const MemberWriter::Progress& progress)
+        : file_(file), name_(name), progress_(progress) {}
+
+    std::size_t read(std::uint8_t* data, std::size_t size) override {
+        std::size_t n = 0;
+        try {
+            n = file_.read(data, size);
+        } catch (const std::system_error& e) {
+            throw MemberError(name_ + ": cannot read: " + e.code().message());
+        }
+        crc_.update(data, n);
+        count_ += n;
+        if (progress_ && n > 0) {
+            progress_(n);
+        }
+        return n;
+    }
+
+    void rewind() {
+        if (::lseek(file_.get(), 0, SEEK_SET) != 0) {
+            throw MemberError(name_ + ": cannot read: " + errnoText(errno));
+        }
+        crc_ = Crc16();
+        count_ = 0;
+    }
+
+    std::uint16_t crc() const { return crc_.value(); }
+    std::uint64_t count() const { return count_; }
+
+private:
+    const FileHandle& file_;
+    const std::string& name_;
+    const MemberWriter::Progress& progress_;
+    Crc16 crc_;
+    std::uint64_t count_ = 0;
+};
+
+// Compressed data into the archive from a given offset, in large writes.
+class OutputSink : public ByteSink {
+public:
+    OutputSink(const FileHandle& out, std::uint64_t offset) : out_(out), position_(offset) {
+        buffer_.reserve(bufferSize);
+    }
+
+    void write(const std::uint8_t* data, std::size_t size) override {
+        if (buffer_.size() + size > bufferSize) {
+            flush();
+        }
+        if (size >= bufferSize) {
+            out_.writeAt(position_, data, size);
+            position_ += size;
+            written_ += size;
+            return;
+        }
+        buffer_.insert(buffer_.end(), data, data + size);
+        written_ += size;
+    }
+
+    void flush() {
+        if (!buffer_.empty()) {
+            out_.writeAt(position_, buffer_.data(), buffer_.size());
+            position_ += buffer_.size();
+            buffer_.clear();
+        }
+    }
+
+    std::uint64_t written() const { return written_; }
+
+private:
+    const FileHandle& out_;
+    std::uint64_t position_;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+void writeHeader(const FileHandle& out, std::uint64_t offset,
+                 const std::vector<std::uint8_t>& header, bool holdFirstByte) {
+    const std::size_t skip = holdFirstByte ? 1 : 0;
+    out.writeAt(offset + skip, header.data() + skip, header.size() - skip);
+}
+
+std::uint64_t storeData(SourceReader& source, OutputSink& sink) {
+    std::vector<std::uint8_t> buffer(bufferSize);
+    while (true) {
+        const std::size_t n = source.read(buffer.data(), buffer.size());
+        if (n == 0) {
+            break;
+        }
+        sink.write(buffer.data(), n);
+    }
+    sink.flush();
+    return source.count();
+}
+
+} // namespace
+
+std::string MemberWriter::normalizedPath(const std::string& archivePath, bool directory) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= archivePath.size()) {
+        std::size_t slash = archivePath.find('/', start);
+        if (slash == std::string::npos) {
+            slash = archivePath.size();
+        }
+        const std::string part = archivePath.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == "." || (part == ".." && out.empty())) {
+            continue;
+        }
+        if (!out.empty()) {
+            out += '/';
+        }
+        out += part;
+    }
+    if (directory && !out.empty()) {
+        out += '/';
+    }
+    return out;
+}
+
+MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t offset,
+                                          const NewMember& request, const WriteOptions& options,
+                                          bool holdFirstByte, const Progress& progress) {
+    const std::string shown = request.archivePath;
+    const auto fail = [&](const std::string& why) { throw MemberError(shown + ": " + why); };
+
+    struct stat st {};
+    if (::lstat(request.source.c_str(), &st) != 0) {
+        fail(errnoText(errno));
+    }
+    Member m;
+    m.level = options.headerLevel;
+    m.method = "-lhd-";
+    if (S_ISDIR(st.st_mode)) {
+        m.type = MemberType::Directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        m.type = MemberType::Symlink;
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(request.source.c_str(), target.data(), target.size());
+        if (n < 0) {
+            fail("cannot read the link: " + errnoText(errno));
+        }
+        target.resize(static_cast<std::size_t>(n));
+        m.linkTarget = target;
+    } else if (!S_ISREG(st.st_mode)) {
+        fail("not a regular file, directory or symbolic link");
+    }
+    FileHandle source;
+    if (m.type == MemberType::File) {
+        source = FileHandle(::open(request.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!source.valid() || ::fstat(source.get(), &st) != 0) {
+            fail(errnoText(errno));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fail("not a regular file");
+        }
+        m.originalSize = static_cast<std::uint64_t>(st.st_size);
+        m.method = m.originalSize == 0 || options.method == "-lh0-" ? "-lh0-" : options.method;
+    }
+    m.path = normalizedPath(request.archivePath, m.type == MemberType::Directory);
+    if (m.path.empty()) {
+        fail("empty member name");
+    }
+    m.mtime = st.st_mtim.tv_sec;
+    m.unixMode = static_cast<std::uint16_t>(st.st_mode & 0177777);
+    if (st.st_uid <= 0xFFFF && st.st_gid <= 0xFFFF) {
+        m.uid = static_cast<std::uint16_t>(st.st_uid);
+        m.gid = static_cast<std::uint16_t>(st.st_gid);
+    }
+    // Builds the header once before any byte is written: a name or size the
+    // level cannot hold fails here.
+    std::vector<std::uint8_t> header;
+    try {
+        header = HeaderWriter::build(m);
+    } catch (const MemberError& e) {
+        fail(e.what());
+    }
+    Written written;
+    written.path = m.path;
+    const std::uint64_t dataOffset = offset + header.size();
+    if (m.type == MemberType::File && m.originalSize > 0) {
+        writeHeader(out, offset, header, holdFirstByte);
+        SourceReader reader(source, shown, progress);
+        std::optional<std::uint64_t> packed;
+        if (m.method != "-lh0-") {
+            OutputSink sink(out, dataOffset);
+            packed = encode(m.method, reader, sink, m.originalSize);
+            sink.flush();
+        }
+        if (!packed) {
+            // Not smaller: store it.
+            m.method = "-lh0-";
+            reader.rewind();
+            OutputSink sink(out, dataOffset);
+            packed = storeData(reader, sink);
+        }
+        if (reader.count() != m.originalSize) {
+            fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
+                 std::to_string(m.originalSize) + " expected)");
+        }
+        m.compressedSize = *packed;
+        m.crc = reader.crc();
+        std::vector<std::uint8_t> final = HeaderWriter::build(m);
+        if (final.size() != header.size()) {
+            fail("header size changed while writing");
+        }
+        header = std::move(final);
+    }
+    writeHeader(out, offset, header, holdFirstByte);
+    written.end = dataOffset + m.compressedSize;
+    written.header = std::move(header);
+    return written;
+}
+
+} // namespace kiri::lha

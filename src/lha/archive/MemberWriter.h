@@ -1,0 +1,45 @@
+#pragma once
+
+#include "lha/Archive.h"
+#include "lha/archive/FileHandle.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kiri::lha {
+
+// Writes one new member, header and data, into an archive being built.
+//
+// The header is written first with provisional sizes, the data are encoded
+// straight into the file behind it while the source is read in pieces, and
+// the header is written again with the final sizes and CRC; its length does
+// not change. When the encoder gives up (the data would not shrink), the
+// data are written again as -lh0-.
+class MemberWriter {
+public:
+    struct Written {
+        std::uint64_t end = 0;            // offset after the member's data
+        std::vector<std::uint8_t> header; // the final header bytes
+        std::string path;                 // the member path stored
+    };
+
+    // Called with the bytes of source data read since the last call.
+    using Progress = std::function<void(std::uint64_t bytes)>;
+
+    // Writes `member` at `offset` of `out`. With `holdFirstByte` the header's
+    // first byte is not written (the caller commits it later).
+    // Throws MemberError when the source cannot be read or stored (the bytes
+    // after `offset` are then garbage to be overwritten or cut off), and
+    // std::system_error when writing the output fails.
+    static Written write(const FileHandle& out, std::uint64_t offset, const NewMember& member,
+                         const WriteOptions& options, bool holdFirstByte,
+                         const Progress& progress = {});
+
+    // The member path to store for an archive path as given: no leading
+    // "/", "./" or "../", "." parts dropped, "/" at the end of a directory.
+    static std::string normalizedPath(const std::string& archivePath, bool directory);
+};
+
+} // namespace kiri::lha

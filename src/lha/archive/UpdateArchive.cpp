@@ -1,0 +1,392 @@
+// Changing an archive without ever leaving it half-written.
+//
+// Members under new names only are appended in place: they are written after
+// the end marker, which stays where it was, so that until the commit the file
+// still reads as the old archive with some junk after it; after an fsync one
+// write puts the first new header's first byte over the marker, and a second
+// fsync makes it durable. Anything else (a replacement, a deletion) builds a
+// new file beside the archive, copying unchanged members byte for byte, and
+// renames it over the old one after an fsync. On any failure the new bytes are
+// cut off or the new file is removed: the old archive stays as it was.
+#include "lha/Archive.h"
+#include "lha/Error.h"
+#include "lha/archive/FileHandle.h"
+#include "lha/archive/MemberWriter.h"
+#include "lha/codec/Encoder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kiri::lha {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A member path without its trailing "/", for comparing paths.
+std::string pathKey(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+class HandleSink : public ByteSink {
+public:
+    HandleSink(const FileHandle& out, std::uint64_t offset) : out_(out), position_(offset) {}
+    void write(const std::uint8_t* data, std::size_t size) override {
+        out_.writeAt(position_, data, size);
+        position_ += size;
+    }
+    std::uint64_t position() const { return position_; }
+
+private:
+    const FileHandle& out_;
+    std::uint64_t position_;
+};
+
+struct PlannedAdd {
+    NewMember member;
+    std::string key;                  // normalised path, no trailing "/"
+    const Member* replaces = nullptr; // the member of the same path
+};
+
+void syncDirectory(const fs::path& dir) {
+    FileHandle handle(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.valid()) {
+        ::fsync(handle.get());
+    }
+}
+
+std::string temporaryName(const fs::path& archivePath) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".kiri-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    return "." + archivePath.filename().string() + suffix;
+}
+
+class Updater {
+public:
+    Updater(const fs::path& path, const UpdateRequest& request, const WriteOptions& options,
+            const ProgressCallback& progress)
+        : path_(path), request_(request), options_(options), progress_(progress) {}
+
+    UpdateResult run();
+
+private:
+    void plan();
+    std::uint64_t totalBytes() const;
+    // Writes one new member; on a source problem records the failure and
+    // returns nothing.
+    std::optional<MemberWriter::Written> writeMember(const FileHandle& out, std::uint64_t offset,
+                                                     const PlannedAdd& add, bool holdFirstByte);
+    bool canAppend() const;
+    void append();
+    void rewrite();
+    [[noreturn]] void fail(const std::string& why) const;
+
+    fs::path path_;
+    const UpdateRequest& request_;
+    const WriteOptions& options_;
+    const ProgressCallback& progress_;
+    std::shared_ptr<const Archive> old_;
+    struct stat oldStat_ {};
+    std::vector<PlannedAdd> adds_;
+    std::vector<bool> removed_;
+    UpdateResult result_;
+    std::uint64_t done_ = 0, total_ = 0;
+};
+
+void Updater::fail(const std::string& why) const {
+    throw ArchiveError(path_.string() + ": " + why +
+                       (old_ ? "; the archive is unchanged" : "; no archive was written"));
+}
+
+void Updater::plan() {
+    std::map<std::string, std::size_t> byPath;
+    if (old_) {
+        const auto& members = old_->members();
+        removed_.assign(members.size(), false);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            byPath[pathKey(members[i].path)] = i;
+        }
+        for (const std::string& name : request_.remove) {
+            const auto it = byPath.find(pathKey(MemberWriter::normalizedPath(name, false)));
+            const auto exact = byPath.find(pathKey(name));
+            const auto hit = it != byPath.end() ? it : exact;
+            if (hit != byPath.end() && !removed_[hit->second]) {
+                removed_[hit->second] = true;
+                result_.removed.push_back(members[hit->second].path);
+            }
+        }
+    }
+    std::map<std::string, std::size_t> planned;
+    for (const NewMember& add : request_.add) {
+        struct stat st {};
+        if (::lstat(add.source.c_str(), &st) != 0) {
+            result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
+            continue;
+        }
+        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)), nullptr};
+        if (p.key.empty()) {
+            result_.failures.push_back(add.archivePath + ": empty member name");
+            continue;
+        }
+        if (old_) {
+            const auto it = byPath.find(p.key);
+            if (it != byPath.end() && !removed_[it->second]) {
+                const Member& existing = old_->members()[it->second];
+                if (request_.onlyNewer && st.st_mtim.tv_sec <= existing.mtime) {
+                    result_.skipped.push_back(existing.path);
+                    continue;
+                }
+                p.replaces = &existing;
+            }
+        }
+        // The same path twice: the later one wins.
+        const auto twice = planned.find(p.key);
+        if (twice != planned.end()) {
+            adds_[twice->second] = p;
+            continue;
+        }
+        planned[p.key] = adds_.size();
+        adds_.push_back(p);
+        if (S_ISREG(st.st_mode)) {
+            total_ += static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+}
+
+std::optional<MemberWriter::Written> Updater::writeMember(const FileHandle& out,
+                                                          std::uint64_t offset,
+                                                          const PlannedAdd& add,
+                                                          bool holdFirstByte) {
+    const auto progress = [&](std::uint64_t bytes) {
+        done_ += bytes;
+        if (progress_) {
+            progress_(std::min(done_, total_), total_, add.member.archivePath);
+        }
+    };
+    try {
+        auto written =
+            MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
+        result_.added.push_back(written.path);
+        return written;
+    } catch (const MemberError& e) {
+        result_.failures.push_back(e.what());
+        return std::nullopt;
+    }
+}
+
+bool Updater::canAppend() const {
+    if (!result_.removed.empty()) {
+        return false;
+    }
+    for (const PlannedAdd& add : adds_) {
+        if (add.replaces) {
+            return false;
+        }
+    }
+    // Only where nothing but the end marker follows the last member: junk
+    // after the marker (a self-extractor's tail) is kept by rewriting.
+    const auto size = static_cast<std::uint64_t>(oldStat_.st_size);
+    return size == old_->endOffset() || size == old_->endOffset() + 1;
+}
+
+void Updater::append() {
+    FileHandle out(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!out.valid()) {
+        fail("cannot open for writing: " + errnoText(errno));
+    }
+    struct stat now {};
+    if (::fstat(out.get(), &now) != 0 || now.st_ino != oldStat_.st_ino ||
+        now.st_size != oldStat_.st_size) {
+        fail("changed while being updated");
+    }
+    const std::uint64_t marker = old_->endOffset();
+    const auto originalSize = static_cast<std::uint64_t>(now.st_size);
+    const auto restore = [&] {
+        if (::ftruncate(out.get(), static_cast<off_t>(originalSize)) != 0) {
+            return;
+        }
+        ::fsync(out.get());
+    };
+    try {
+        std::uint64_t pos = marker + 1;
+        std::optional<std::uint8_t> firstByte;
+        for (const PlannedAdd& add : adds_) {
+            auto written = writeMember(out, firstByte ? pos : marker, add, !firstByte);
+            if (!written) {
+                continue;
+            }
+            if (!firstByte) {
+                firstByte = written->header[0];
+            }
+            pos = written->end;
+        }
+        if (!firstByte) {
+            restore();
+            return;
+        }
+        const std::uint8_t end = 0;
+        out.writeAt(pos, &end, 1);
+        if (::ftruncate(out.get(), static_cast<off_t>(pos + 1)) != 0) {
+            throw std::system_error(errno, std::generic_category(), "truncate");
+        }
+        out.sync();
+        out.writeAt(marker, &*firstByte, 1);
+        out.sync();
+    } catch (const std::system_error& e) {
+        restore();
+        fail("cannot append: " + e.code().message());
+    } catch (const ArchiveError& e) {
+        restore();
+        fail(std::string("cannot append: ") + e.what());
+    }
+}
+
+void Updater::rewrite() {
+    const fs::path dir = path_.parent_path();
+    const fs::path tempPath = dir / temporaryName(path_);
+    FileHandle out(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!out.valid()) {
+        fail("cannot create " + tempPath.string() + ": " + errnoText(errno));
+    }
+    struct Cleanup {
+        const fs::path& path;
+        bool armed = true;
+        ~Cleanup() {
+            if (armed) {
+                ::unlink(path.c_str());
+            }
+        }
+    } cleanup{tempPath};
+    std::size_t kept = 0;
+    try {
+        std::uint64_t pos = 0;
+        std::map<const Member*, const PlannedAdd*> replacement;
+        for (const PlannedAdd& add : adds_) {
+            if (add.replaces) {
+                replacement[add.replaces] = &add;
+            }
+        }
+        const auto copy = [&](std::uint64_t from, std::uint64_t length) {
+            HandleSink sink(out, pos);
+            old_->copyStored(from, length, sink);
+            pos = sink.position();
+        };
+        if (old_) {
+            copy(0, old_->startOffset()); // a self-extractor's stub stays in front
+            const auto& members = old_->members();
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const Member& m = members[i];
+                if (removed_[i]) {
+                    continue;
+                }
+                const auto it = replacement.find(&m);
+                if (it != replacement.end()) {
+                    if (auto written = writeMember(out, pos, *it->second, false)) {
+                        pos = written->end;
+                        ++kept;
+                        continue;
+                    }
+                    // The new file could not be read: keep the old member.
+                }
+                copy(m.headerOffset, m.dataOffset + m.compressedSize - m.headerOffset);
+                ++kept;
+            }
+        }
+        for (const PlannedAdd& add : adds_) {
+            if (add.replaces) {
+                continue;
+            }
+            if (auto written = writeMember(out, pos, add, false)) {
+                pos = written->end;
+                ++kept;
+            }
+        }
+        if (kept == 0) {
+            if (old_) {
+                // Nothing left: an archive without members is no archive.
+                if (::unlink(path_.c_str()) != 0) {
+                    fail("cannot remove the empty archive: " + errnoText(errno));
+                }
+                syncDirectory(dir);
+            }
+            return;
+        }
+        if (old_ && result_.added.empty() && result_.removed.empty()) {
+            return; // every addition failed: leave the archive as it is
+        }
+        const std::uint8_t end = 0;
+        out.writeAt(pos, &end, 1);
+        if (::ftruncate(out.get(), static_cast<off_t>(pos + 1)) != 0) {
+            throw std::system_error(errno, std::generic_category(), "truncate");
+        }
+        if (old_) {
+            ::fchmod(out.get(), oldStat_.st_mode & 07777);
+        }
+        out.sync();
+        if (::rename(tempPath.c_str(), path_.c_str()) != 0) {
+            throw std::system_error(errno, std::generic_category(), "rename");
+        }
+        cleanup.armed = false;
+        syncDirectory(dir);
+    } catch (const std::system_error& e) {
+        fail("cannot write the new archive: " + e.code().message());
+    } catch (const ArchiveError& e) {
+        fail(e.what());
+    }
+}
+
+UpdateResult Updater::run() {
+    if (options_.headerLevel < 0 || options_.headerLevel > 2) {
+        throw ArchiveError("cannot write header level " + std::to_string(options_.headerLevel));
+    }
+    if (options_.method != "-lh0-" && !isEncodable(options_.method)) {
+        throw ArchiveError("cannot write method " + options_.method);
+    }
+    if (::stat(path_.c_str(), &oldStat_) != 0) {
+        if (errno != ENOENT) {
+            throw ArchiveError(path_.string() + ": " + errnoText(errno));
+        }
+    } else if (oldStat_.st_size > 0) {
+        old_ = Archive::open(path_);
+        if (!old_->problems().empty()) {
+            fail("damaged (" + old_->problems().front() + ")");
+        }
+        // What was indexed is what we change.
+        struct stat again {};
+        if (::stat(path_.c_str(), &again) != 0 || again.st_ino != oldStat_.st_ino ||
+            again.st_size != oldStat_.st_size) {
+            fail("changed while being read");
+        }
+    }
+    plan();
+    if (adds_.empty() && result_.removed.empty()) {
+        return result_;
+    }
+    if (old_ && canAppend()) {
+        append();
+    } else {
+        rewrite();
+    }
+    return result_;
+}
+
+} // namespace
+
+UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& request,
+                           const WriteOptions& options, const ProgressCallback& progress) {
+    return Updater(archivePath, request, options, progress).run();
+}
+
+} // namespace kiri::lha

@@ -1,0 +1,266 @@
+// Adding, replacing, updating and deleting members: the in-place append, the
+// rewrite beside the archive, and failures that must leave it untouched.
+#include "lha/Archive.h"
+#include "lha/Error.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kiri::lha;
+using kiri::test::randomBytes;
+using kiri::test::readFile;
+using kiri::test::sampleText;
+using kiri::test::TempDir;
+using kiri::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StringSink : public ByteSink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override {
+        text.append(reinterpret_cast<const char*>(data), size);
+    }
+    std::string text;
+};
+
+// path -> content of every file member, decoded.
+std::map<std::string, std::string> contents(const fs::path& archivePath) {
+    auto archive = Archive::open(archivePath);
+    std::map<std::string, std::string> out;
+    for (const Member& m : archive->members()) {
+        StringSink sink;
+        archive->extract(m, sink);
+        out[m.path] = sink.text;
+    }
+    return out;
+}
+
+UpdateRequest adding(const TempDir& dir, std::initializer_list<std::string> names) {
+    UpdateRequest request;
+    for (const std::string& name : names) {
+        request.add.push_back({dir / "src" / name, name});
+    }
+    return request;
+}
+
+void setMtime(const fs::path& path, std::time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(Update, CreateAppendReplaceUpdateDelete) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    writeFile(dir / "src/a.txt", sampleText(20000, 1));
+    writeFile(dir / "src/b.bin", randomBytes(3000, 2));
+    auto result = updateArchive(archive, adding(dir, {"a.txt", "b.bin"}), {});
+    EXPECT_EQ(result.added, (std::vector<std::string>{"a.txt", "b.bin"}));
+    {
+        auto index = Archive::open(archive);
+        EXPECT_EQ(index->members()[0].method, "-lh5-");
+        EXPECT_EQ(index->members()[1].method, "-lh0-"); // random data does not shrink
+    }
+
+    // A new name is appended in place: the old bytes stay, except the end
+    // marker, which becomes the new member's first byte.
+    const std::string before = readFile(archive);
+    struct stat st {};
+    stat(archive.c_str(), &st);
+    const ino_t inode = st.st_ino;
+    writeFile(dir / "src/c.txt", "third");
+    result = updateArchive(archive, adding(dir, {"c.txt"}), {});
+    EXPECT_EQ(result.added, std::vector<std::string>{"c.txt"});
+    const std::string after = readFile(archive);
+    EXPECT_EQ(after.substr(0, before.size() - 1), before.substr(0, before.size() - 1));
+    stat(archive.c_str(), &st);
+    EXPECT_EQ(st.st_ino, inode);
+
+    // The same name replaces the member where it stood, through a new file.
+    writeFile(dir / "src/a.txt", "new a");
+    updateArchive(archive, adding(dir, {"a.txt"}), {});
+    auto files = contents(archive);
+    EXPECT_EQ(files, (std::map<std::string, std::string>{
+                         {"a.txt", "new a"}, {"b.bin", randomBytes(3000, 2)}, {"c.txt", "third"}}));
+    EXPECT_EQ(Archive::open(archive)->members()[0].path, "a.txt");
+
+    // u: only a newer file replaces its member.
+    UpdateRequest update = adding(dir, {"a.txt", "c.txt"});
+    update.onlyNewer = true;
+    writeFile(dir / "src/a.txt", "older a");
+    setMtime(dir / "src/a.txt", 1000000000);
+    writeFile(dir / "src/c.txt", "newer c");
+    setMtime(dir / "src/c.txt", time(nullptr) + 100);
+    result = updateArchive(archive, update, {});
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(result.added, std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(contents(archive)["c.txt"], "newer c");
+    EXPECT_EQ(contents(archive)["a.txt"], "new a");
+
+    // Delete; deleting the last members removes the archive.
+    UpdateRequest remove;
+    remove.remove = {"b.bin", "no-such-member"};
+    result = updateArchive(archive, remove, {});
+    EXPECT_EQ(result.removed, std::vector<std::string>{"b.bin"});
+    EXPECT_EQ(contents(archive).size(), 2u);
+    remove.remove = {"a.txt", "c.txt"};
+    updateArchive(archive, remove, {});
+    EXPECT_FALSE(fs::exists(archive));
+    // No stray temporary files beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(Update, UnchangedMembersAreCopiedByteForByteWithTheStub) {
+    TempDir dir;
+    const fs::path archive = dir / "sfx.exe";
+    writeFile(dir / "src/one", sampleText(5000, 3));
+    writeFile(dir / "src/two", sampleText(5000, 4));
+    updateArchive(dir / "plain.lzh", adding(dir, {"one", "two"}), {});
+    const std::string stub = "MZ" + randomBytes(3000, 5);
+    writeFile(archive, stub + readFile(dir / "plain.lzh"));
+    const auto oldIndex = Archive::open(archive);
+    const Member two = oldIndex->members()[1];
+    const std::string twoBytes =
+        readFile(archive).substr(two.headerOffset, two.headerSize + two.compressedSize);
+
+    UpdateRequest remove;
+    remove.remove = {"one"};
+    updateArchive(archive, remove, {});
+    const std::string now = readFile(archive);
+    EXPECT_EQ(now, stub + twoBytes + std::string(1, '\0'));
+}
+
+TEST(Update, FilesThatCannotBeReadAreReportedAndTheOthersAdded) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    writeFile(dir / "src/keep", "keep");
+    updateArchive(archive, adding(dir, {"keep"}), {});
+    const std::string before = readFile(archive);
+
+    // Only missing files: the archive is not touched.
+    auto result = updateArchive(archive, adding(dir, {"gone"}), {});
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_NE(result.failures[0].find("gone: No such file"), std::string::npos)
+        << result.failures[0];
+    EXPECT_EQ(readFile(archive), before);
+
+    writeFile(dir / "src/new", "new");
+    ASSERT_EQ(mkfifo((dir / "src/fifo").c_str(), 0644), 0);
+    result = updateArchive(archive, adding(dir, {"gone", "new", "fifo"}), {});
+    EXPECT_EQ(result.added, std::vector<std::string>{"new"});
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_NE(result.failures[1].find("fifo: not a regular file"), std::string::npos);
+    EXPECT_EQ(contents(archive)["new"], "new");
+    EXPECT_EQ(contents(archive)["keep"], "keep");
+}
+
+TEST(Update, DamagedArchiveIsNotChanged) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    writeFile(dir / "src/x", sampleText(3000, 6));
+    writeFile(dir / "src/y", "y");
+    updateArchive(archive, adding(dir, {"x"}), {});
+    std::string bytes = readFile(archive);
+    bytes.pop_back();
+    bytes += "\x30-lh5-garbage-that-is-not-a-header";
+    writeFile(archive, bytes);
+    EXPECT_THROW(updateArchive(archive, adding(dir, {"y"}), {}), ArchiveError);
+    EXPECT_EQ(readFile(archive), bytes);
+}
+
+TEST(Update, OptionsAreChecked) {
+    TempDir dir;
+    writeFile(dir / "src/x", "x");
+    WriteOptions badLevel;
+    badLevel.headerLevel = 3;
+    EXPECT_THROW(updateArchive(dir / "a.lzh", adding(dir, {"x"}), badLevel), ArchiveError);
+    WriteOptions badMethod;
+    badMethod.method = "-lh1-";
+    EXPECT_THROW(updateArchive(dir / "a.lzh", adding(dir, {"x"}), badMethod), ArchiveError);
+    EXPECT_FALSE(fs::exists(dir / "a.lzh"));
+}
+
+TEST(Update, OpenCachedKeepsTheIndexWhileTheFileIsUnchanged) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    writeFile(dir / "src/x", "x");
+    writeFile(dir / "src/y", "y");
+    updateArchive(archive, adding(dir, {"x"}), {});
+    auto first = Archive::openCached(archive);
+    EXPECT_EQ(Archive::openCached(archive), first);
+    updateArchive(archive, adding(dir, {"y"}), {}); // in place: same inode, new size
+    auto second = Archive::openCached(archive);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->members().size(), 2u);
+    UpdateRequest remove;
+    remove.remove = {"x"};
+    updateArchive(archive, remove, {}); // a new file
+    EXPECT_EQ(Archive::openCached(archive)->members().size(), 1u);
+    // The old index still decodes from the file it was made from.
+    StringSink sink;
+    first->extract(first->members()[0], sink);
+    EXPECT_EQ(sink.text, "x");
+}
+
+// A small full file system: the append and the rewrite both run out of
+// space midway and must leave the archive as it was.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        mountPoint_ = dir_ / "small";
+        fs::create_directories(mountPoint_);
+        if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=2m") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            umount2(mountPoint_.c_str(), MNT_DETACH);
+        }
+    }
+    TempDir dir_;
+    fs::path mountPoint_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDisk, AppendAndRewriteFailingMidwayLeaveTheArchiveUntouched) {
+    const fs::path archive = mountPoint_ / "a.lzh";
+    writeFile(dir_ / "src/small", sampleText(50000, 7));
+    writeFile(dir_ / "src/big", randomBytes(1200 * 1024, 8));
+    writeFile(dir_ / "src/bigger", randomBytes(1500 * 1024, 9));
+    UpdateRequest first;
+    first.add = {{dir_ / "src/small", "small"}, {dir_ / "src/big", "big"}};
+    updateArchive(archive, first, {});
+    const std::string before = readFile(archive);
+
+    struct Case {
+        const char* what;
+        UpdateRequest request;
+    };
+    UpdateRequest append;
+    append.add = {{dir_ / "src/bigger", "bigger"}};
+    UpdateRequest rewrite; // deleting needs a second copy, which does not fit
+    rewrite.remove = {"small"};
+    for (const Case& c : {Case{"append", append}, Case{"rewrite", rewrite}}) {
+        SCOPED_TRACE(c.what);
+        try {
+            updateArchive(archive, c.request, {});
+            ADD_FAILURE() << "no error";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("unchanged"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint_), fs::directory_iterator()), 1);
+    }
+}
