@@ -92,12 +92,14 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
     }
     // libzip's consistency check first. libzip 1.7.3 also rejects members
     // with a data descriptor whose local header holds some of the sizes
-    // (bsdtar writes those); the central directory reader has already made
-    // the same comparisons with that allowance, so such an archive is opened
-    // without the check rather than refused.
+    // (bsdtar writes those), and two members of one name (which we resolve
+    // to the first one listed). The central directory reader has already
+    // compared every local header with those allowances, so such an archive
+    // is opened without the check rather than refused.
     zip_source_keep(source);
     zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!zip_ && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+    if (!zip_ && (zip_error_code_zip(&error) == ZIP_ER_INCONS ||
+                  zip_error_code_zip(&error) == ZIP_ER_EXISTS)) {
         zip_error_fini(&error);
         zip_error_init(&error);
         zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);

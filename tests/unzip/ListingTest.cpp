@@ -254,7 +254,9 @@ TEST(Listing, SizesBeyondFourGibibytesAndZip64Records) {
     small.data = "zip64 headers on a small file\n";
     small.zip64 = true;
     TempDir dir;
-    writeFile(dir / "z64.zip", buildZip({huge, small}, {.zip64End = true}));
+    ZipLayout layout;
+    layout.zip64End = true;
+    writeFile(dir / "z64.zip", buildZip({huge, small}, layout));
 
     unzip::CommandResult result = unzip::runCommand(listCommand(dir / "z64.zip"));
     ASSERT_EQ(result.status, 0) << result.output;

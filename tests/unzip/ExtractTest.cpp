@@ -1,0 +1,213 @@
+// Extraction as the window asks for it: names as it sends them, overwriting,
+// the methods this libzip reads, and the archive kept open between runs.
+
+#include "ZipBuilder.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "unzip/Command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace kiri;
+using namespace kiri::test;
+
+namespace {
+
+ZipEntry entry(std::string name, std::string data) {
+    ZipEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    return e;
+}
+
+std::string extractCommand(const std::filesystem::path& archive, const std::filesystem::path& out,
+                           const std::string& name) {
+    return " -xv -o -j " + archive.string() + "  " + out.string() + "/ " + name;
+}
+
+} // namespace
+
+TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
+    TempDir dir;
+    writeFile(dir / "names.zip",
+              buildZip({entry("Docs/ReadMe.txt", "readme"), entry("a.txt", "lower"),
+                        entry("A.TXT", "upper"), entry("dup.txt", "first"),
+                        entry("dup.txt", "second"), entry("with space/q\"uote.txt", "quoted")}));
+    struct Case {
+        std::string sent; // as it stands in the command
+        std::string file; // written in the target
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"Docs/ReadMe.txt", "ReadMe.txt", "readme"},
+        {"DOCS/ReadMe.txt", "ReadMe.txt", "readme"}, // directory text upper-cased
+        {"A.TXT", "A.TXT", "upper"},
+        {"a.txt", "a.txt", "lower"},
+        {"a.TXT", "a.txt", "lower"}, // no exact match: the first listed of the equals
+        {"dup.txt", "dup.txt", "first"},
+        {"\"with space/q\"\"uote.txt\"", "q\"uote.txt", "quoted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        std::filesystem::path out = dir / "out";
+        std::filesystem::remove_all(out);
+        unzip::CommandResult result =
+            unzip::runCommand(extractCommand(dir / "names.zip", out, c.sent));
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(readTree(out), (std::map<std::string, std::string>{{c.file, c.content}}));
+    }
+
+    unzip::CommandResult missing =
+        unzip::runCommand(extractCommand(dir / "names.zip", dir / "out", "a.txt nothere.txt"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("nothere.txt: no such member"), std::string::npos);
+
+    // Extracting everything keeps the first of two members with one name.
+    unzip::CommandResult all =
+        unzip::extractMembers({dir / "names.zip", dir / "all", {}, false, false});
+    ASSERT_EQ(all.status, 0) << all.output;
+    EXPECT_EQ(readFile(dir / "all/dup.txt"), "first");
+}
+
+TEST(Extract, OverwritesWithDashOAndKeepsExistingFilesWithout) {
+    TempDir dir;
+    writeFile(dir / "a.zip", buildZip({entry("f.txt", "new content")}));
+    writeFile(dir / "out/f.txt", "old");
+    std::filesystem::permissions(dir / "out/f.txt", std::filesystem::perms::owner_read);
+
+    unzip::CommandResult keep =
+        unzip::extractMembers({dir / "a.zip", dir / "out", {}, false, false});
+    EXPECT_EQ(keep.status, 1);
+    EXPECT_NE(keep.output.find("exists"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "out/f.txt"), "old");
+
+    unzip::CommandResult replace =
+        unzip::runCommand(extractCommand(dir / "a.zip", dir / "out", "f.txt"));
+    ASSERT_EQ(replace.status, 0) << replace.output;
+    EXPECT_EQ(readFile(dir / "out/f.txt"), "new content");
+}
+
+TEST(Extract, UnixModesWithoutSetIdBits) {
+    ZipEntry tool = entry("tool.sh", "#!/bin/sh\n");
+    tool.externalAttributes = 0104755u << 16; // set-uid, rwxr-xr-x
+    ZipEntry dos = entry("readonly.txt", "r");
+    dos.host = 0;
+    dos.externalAttributes = 0x21; // archive + read-only
+    TempDir dir;
+    writeFile(dir / "modes.zip", buildZip({tool, dos}));
+    mode_t mask = umask(022);
+    unzip::CommandResult result =
+        unzip::extractMembers({dir / "modes.zip", dir / "out", {}, true, true});
+    umask(mask);
+    ASSERT_EQ(result.status, 0) << result.output;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out/tool.sh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat((dir / "out/readonly.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST(Extract, MethodsOfPeersAsFarAsThisLibzipReadsThem) {
+    struct Case {
+        std::string title;
+        std::vector<std::string> command; // makes "m.zip" from "data.txt"
+        bool supported;
+    };
+    const std::vector<Case> cases = {
+        {"zip stored", {"zip", "-q", "-0", "m.zip", "data.txt"}, true},
+        {"zip deflated", {"zip", "-q", "-9", "m.zip", "data.txt"}, true},
+        {"zip bzip2", {"zip", "-q", "-Z", "bzip2", "m.zip", "data.txt"}, true},
+        {"7z bzip2", {"7z", "a", "-tzip", "-mm=BZip2", "m.zip", "data.txt"}, true},
+        {"7z deflate64", {"7z", "a", "-tzip", "-mm=Deflate64", "m.zip", "data.txt"}, false},
+        {"7z LZMA", {"7z", "a", "-tzip", "-mm=LZMA", "m.zip", "data.txt"}, false},
+        {"7z PPMd", {"7z", "a", "-tzip", "-mm=PPMd", "m.zip", "data.txt"}, false},
+    };
+    const std::string data = sampleText(200000, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (!findProgram(c.command[0])) {
+            continue;
+        }
+        TempDir dir;
+        writeFile(dir / "data.txt", data);
+        ProcessResult made = runProcess(c.command, dir.path());
+        ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+        unzip::CommandResult result =
+            unzip::runCommand(extractCommand(dir / "m.zip", dir / "out", "data.txt"));
+        if (c.supported) {
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_EQ(readFile(dir / "out/data.txt"), data);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.output.find("not supported"), std::string::npos) << result.output;
+            EXPECT_FALSE(std::filesystem::exists(dir / "out/data.txt"));
+        }
+    }
+}
+
+TEST(Extract, PasswordProtectedMemberIsReportedNotExtracted) {
+    KIRI_REQUIRE_PROGRAM("zip");
+    TempDir dir;
+    writeFile(dir / "secret.txt", "secret");
+    writeFile(dir / "plain.txt", "plain");
+    ASSERT_EQ(runProcess({"zip", "-q", "-P", "pw", "s.zip", "secret.txt"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runProcess({"zip", "-q", "s.zip", "plain.txt"}, dir.path()).exitCode, 0);
+    unzip::CommandResult result =
+        unzip::runCommand(extractCommand(dir / "s.zip", dir / "out", "secret.txt plain.txt"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("secret.txt: encrypted"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/secret.txt"));
+    EXPECT_EQ(readFile(dir / "out/plain.txt"), "plain");
+}
+
+TEST(Extract, ArchiveStaysOpenWhileUnchangedAndIsReadAgainWhenChanged) {
+    TempDir dir;
+    std::filesystem::path archive = dir / "kept.zip";
+    writeFile(archive, buildZip({entry("a.txt", "one"), entry("b.txt", "two")}));
+    std::uint64_t opens = unzip::archiveOpenCount();
+    for (const char* name : {"a.txt", "b.txt", "a.txt"}) {
+        ASSERT_EQ(unzip::runCommand(extractCommand(archive, dir / "out", name)).status, 0);
+    }
+    ASSERT_EQ(unzip::listArchive(archive, unzip::ListingStyle::Verbose).status, 0);
+    EXPECT_EQ(unzip::archiveOpenCount(), opens + 1);
+
+    // Same size, new content: the modification time tells it apart.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeFile(archive, buildZip({entry("a.txt", "ONE"), entry("b.txt", "TWO")}));
+    ASSERT_EQ(unzip::runCommand(extractCommand(archive, dir / "out", "a.txt")).status, 0);
+    EXPECT_EQ(readFile(dir / "out/a.txt"), "ONE");
+    EXPECT_EQ(unzip::archiveOpenCount(), opens + 2);
+}
+
+TEST(Extract, ConcurrentRunsAreSerialised) {
+    TempDir dir;
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 50; ++i) {
+        entries.push_back(entry("m" + std::to_string(i) + ".txt", sampleText(2000, i)));
+    }
+    writeFile(dir / "a.zip", buildZip(entries));
+    writeFile(dir / "b.zip", buildZip({entry("m0.txt", "other archive")}));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                std::filesystem::path archive = (t % 2) ? dir / "b.zip" : dir / "a.zip";
+                auto out = dir / ("out" + std::to_string(t));
+                std::string name = (t % 2) ? "m0.txt" : "m" + std::to_string(i) + ".txt";
+                if (unzip::runCommand(extractCommand(archive, out, name)).status != 0) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(readFile(dir / "out0/m49.txt"), sampleText(2000, 49));
+    EXPECT_EQ(readFile(dir / "out1/m0.txt"), "other archive");
+}
