@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -80,9 +81,9 @@ private:
     qint32 sizeStart_ = 0;
     qint32 sizeLength_ = 0;
     qint32 dateStart_ = 0;
-    qint8 nameLength_ = 0;
-    qint8 baseLength_ = 0;
-    qint8 extensionStart_ = 0;
+    qint16 nameLength_ = 0;
+    qint16 baseLength_ = 0;
+    qint16 extensionStart_ = 0;
     qint8 ratioLength_ = 0;
 };
 
@@ -98,5 +99,16 @@ QString EntryFileName(const ArchiveEntry& entry);
 int CellWidth(char32_t character);
 // Display cells of a text.
 int DisplayWidth(QStringView text);
+
+// The code point at `index`, moving `index` past it (a lone surrogate is
+// taken as it is).
+inline char32_t NextCodePoint(QStringView text, qsizetype& index) {
+    const char16_t unit = text[index++].unicode();
+    if (QChar::isHighSurrogate(unit) && index < text.size() &&
+        QChar::isLowSurrogate(text[index].unicode())) {
+        return QChar::surrogateToUcs4(unit, text[index++].unicode());
+    }
+    return unit;
+}
 
 } // namespace kiri::contents

@@ -13,18 +13,16 @@ class DirectoryList {
 public:
     // Records a member's directory text; empty means top level.
     void Add(QStringView directory);
-    const QStringList& Items() const;
+    const QStringList& Items() const { return items_; }
     bool HasTopLevel() const { return hasTopLevel_; }
     void Clear();
 
-    // The order of directory texts: symbols before digits before letters
-    // (ASCII), other characters after them by code point; a prefix first.
+    // The order of directory texts: "/", then symbols, digits, letters
+    // (ASCII), then other characters by code point; a prefix first.
     static bool Less(QStringView a, QStringView b);
 
 private:
-    QStringList directories_;
-    mutable QStringList items_;
-    mutable bool itemsValid_ = true;
+    QStringList items_;
     bool hasTopLevel_ = false;
 };
 

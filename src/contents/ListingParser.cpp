@@ -1,0 +1,397 @@
+// The listing parser turns the list command's text into entry lines.
+//
+// LZH ("l -x " + archive), lines ending in a line feed:
+//
+//   Listing of archive : <archive argument with its blank>\n   22 + L bytes
+//   <heading line>\n<separator line>\n                         155 bytes
+//   src/util/make.c\n                                          per member: the path,
+//                  1234       567  45.9% 24-03-01 12:34:56 ... then the information line
+//   0         1         2         3         4         5
+//   012345678901234567890123456789012345678901234567890123456789
+//   ------...\n
+//        3 files ...\n                                           the totals line
+//
+// The members begin at byte 177 + L. The count is the number that ends two
+// characters before the first "files " after the first line (the heading
+// line carries it, so a member path holding "files " cannot be taken for it).
+// Size ends at column 23 and grows to the left; ratio 35-40, date 42-49,
+// time 51-58.
+//
+// ZIP ("-lv " + archive): two heading lines, then one line per member: size
+// ending at column 6, date at 9-16, time (HH:MM) at 19-23, the path after the
+// first "^"; then a line of dashes and the totals line, whose characters
+// 22-29 hold the count. A size wider than 7 digits pushes the later columns
+// of its line right by the excess.
+//
+// Every read is bounded by the text; anything that does not fit the layout
+// makes the whole listing a failure.
+
+#include "contents/ListingParser.h"
+
+#include "contents/DirectoryList.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace kiri::contents {
+
+using app::ArchiveKind;
+
+namespace {
+
+constexpr std::size_t kLzhHeaderSize = 177;
+constexpr std::string_view kLzhFirstLinePrefix = "Listing of archive : ";
+// A member path may be as long as an archive header can hold (64 KiB); a
+// longer line means the text is not a listing.
+constexpr std::size_t kMaxLineLength = 65536 + 512;
+
+// LZH information line columns.
+constexpr std::size_t kLzhSizeEnd = 23;
+constexpr std::size_t kLzhRatio = 35;
+constexpr std::size_t kLzhDate = 42;
+constexpr std::size_t kLzhTime = 51;
+// ZIP member line columns (before any push to the right).
+constexpr std::size_t kZipSizeEnd = 6;
+constexpr std::size_t kZipDate = 9;
+constexpr std::size_t kZipTime = 19;
+// ZIP totals line: the count ends at column 29.
+constexpr std::size_t kZipCountEnd = 29;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads lines one after the other from a position; never past the text.
+class LineReader {
+public:
+    LineReader(std::string_view text, std::size_t position) : text_(text), position_(position) {}
+
+    std::size_t position() const { return position_; }
+
+    // The next line without its line feed; nothing at the end of the text or
+    // for an overlong line.
+    std::optional<std::string_view> Next() {
+        if (position_ >= text_.size()) {
+            return std::nullopt;
+        }
+        std::size_t end = text_.find('\n', position_);
+        const std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
+        if (end == std::string_view::npos) {
+            end = text_.size();
+        }
+        if (end - position_ > kMaxLineLength) {
+            return std::nullopt;
+        }
+        const std::string_view line = text_.substr(position_, end - position_);
+        position_ = next;
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t position_;
+};
+
+// The decimal number whose last digit is at `end`, growing to the left.
+// Returns the number and the index of its first digit.
+std::optional<std::pair<std::uint64_t, std::size_t>> NumberEndingAt(std::string_view text,
+                                                                    std::size_t end) {
+    if (end >= text.size() || !IsDigit(text[end])) {
+        return std::nullopt;
+    }
+    std::size_t first = end;
+    while (first > 0 && IsDigit(text[first - 1])) {
+        --first;
+    }
+    if (end - first + 1 > 19) {
+        return std::nullopt; // beyond 64 bits
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = first; i <= end; ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return std::pair{value, first};
+}
+
+// "DD?DD?DD" with the given separator at 2 and 5.
+bool HasShape(std::string_view text, std::size_t at, std::size_t length, char separator) {
+    if (at + length > text.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[at + i];
+        const bool wantSeparator = i % 3 == 2;
+        if (wantSeparator ? c != separator : !IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Latin(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Upper case as the name columns show it: ASCII and Latin-1 letters; other
+// scripts stay as they are. Control characters become "_" so they cannot
+// break the columns.
+QString DisplayUpper(QStringView text) {
+    QString result = text.toString();
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+            c = QChar(static_cast<char16_t>(u - 0x20));
+        } else if (u < 0x20 || u == 0x7F) {
+            c = u'_';
+        }
+    }
+    return result;
+}
+
+// The text cut and padded to exactly `cells` display cells; a character that
+// would straddle the end is left out and its cells filled with blanks.
+QString FitCells(QStringView text, int cells) {
+    QString result;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype before = i;
+        const int width = CellWidth(NextCodePoint(text, i));
+        if (used + width > cells) {
+            break;
+        }
+        result += text.mid(before, i - before);
+        used += width;
+    }
+    result += QString(cells - used, u' ');
+    return result;
+}
+
+struct NameLayout {
+    QString name;
+    qsizetype baseLength = 0;
+    qsizetype extensionStart = 0;
+};
+
+// The 8.3 display of a file name: its first 12 cells; when they hold a dot,
+// the part before it in 8 cells, then the dot and what follows in 4.
+NameLayout LayOutName(QStringView fileName) {
+    const QString twelve = FitCells(fileName, 12);
+    const qsizetype dot = twelve.indexOf(u'.');
+    if (dot >= 0) {
+        const QString base = FitCells(QStringView(twelve).left(dot), 8);
+        const QString extension = FitCells(QStringView(twelve).mid(dot), 4);
+        return {base + extension, base.size(), base.size() + 1};
+    }
+    NameLayout layout{twelve, twelve.size(), twelve.size()};
+    int cells = 0;
+    bool baseDone = false;
+    for (qsizetype i = 0; i < twelve.size();) {
+        const qsizetype before = i;
+        const int width = CellWidth(NextCodePoint(twelve, i));
+        if (!baseDone && cells + width > 8) {
+            layout.baseLength = before;
+            baseDone = true;
+        }
+        if (cells >= 9) {
+            layout.extensionStart = before;
+            break;
+        }
+        cells += width;
+    }
+    return layout;
+}
+
+QString RightAligned(std::uint64_t value, qsizetype width) {
+    const QString digits = QString::number(value);
+    return digits.size() >= width ? digits : QString(width - digits.size(), u' ') + digits;
+}
+
+// Collects entries and directories as the members come.
+class ListingBuilder {
+public:
+    explicit ListingBuilder(std::size_t expected) { listing_.entries.reserve(expected); }
+
+    void AddMember(std::string_view pathBytes, std::uint64_t size, QString ratio, QString date,
+                   QString time) {
+        EntryFields fields;
+        fields.path = QString::fromUtf8(pathBytes.data(), static_cast<qsizetype>(pathBytes.size()));
+        const qsizetype slash = fields.path.lastIndexOf(u'/');
+        fields.directory = DisplayUpper(QStringView(fields.path).left(slash + 1));
+        NameLayout layout = LayOutName(DisplayUpper(QStringView(fields.path).mid(slash + 1)));
+
+        directories_.Add(fields.directory);
+        fields.inDirectory = !fields.directory.isEmpty();
+
+        if (size == 0 || layout.name.trimmed().isEmpty()) {
+            return; // zero-size and directory members show no line
+        }
+        fields.size = static_cast<qint64>(std::min<std::uint64_t>(size, INT64_MAX));
+        fields.name = std::move(layout.name);
+        fields.baseLength = layout.baseLength;
+        fields.extensionStart = layout.extensionStart;
+        fields.sizeText = RightAligned(size, 7);
+        fields.ratio = std::move(ratio);
+        fields.date = std::move(date);
+        fields.time = std::move(time);
+        ArchiveEntry& entry = listing_.entries.emplace_back(fields);
+
+        const int width = DisplayWidth(entry.Line());
+        if (width > longestWidth_) {
+            longestWidth_ = width;
+            listing_.longestLine = entry.Line();
+        }
+    }
+
+    ListingResult Finish() {
+        listing_.directories = directories_.Items();
+        listing_.hasTopLevel = directories_.HasTopLevel();
+        listing_.EntryCount = static_cast<qsizetype>(listing_.entries.size());
+        return {true, {}, std::move(listing_)};
+    }
+
+private:
+    Listing listing_;
+    DirectoryList directories_;
+    int longestWidth_ = -1;
+};
+
+ListingResult Failure(ArchiveKind kind) {
+    return {false, ListingFailureMessage(kind), {}};
+}
+
+// Room for the members a text of this size can hold, so that a wild count
+// never reserves much.
+std::size_t ExpectedMembers(std::uint64_t count, std::size_t textSize, std::size_t perMember) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, textSize / perMember + 1));
+}
+
+ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument) {
+    const std::size_t argumentEnd = kLzhFirstLinePrefix.size() + archiveArgument.size();
+    const std::size_t start = kLzhHeaderSize + archiveArgument.size();
+    if (start > output.size() || output[argumentEnd] != '\n' || output[start - 1] != '\n') {
+        return Failure(ArchiveKind::Lzh);
+    }
+    const std::size_t marker = output.find("files ", argumentEnd + 1);
+    if (marker == std::string_view::npos || marker < argumentEnd + 3 || output[marker - 1] != ' ') {
+        return Failure(ArchiveKind::Lzh);
+    }
+    const auto count = NumberEndingAt(output, marker - 2);
+    if (!count || count->second <= argumentEnd) {
+        return Failure(ArchiveKind::Lzh);
+    }
+
+    ListingBuilder builder(ExpectedMembers(count->first, output.size() - start, 60));
+    LineReader reader(output, start);
+    for (std::uint64_t i = 0; i < count->first; ++i) {
+        const auto path = reader.Next();
+        const auto information = path ? reader.Next() : std::nullopt;
+        if (!information || information->size() < kLzhTime + 8 ||
+            !HasShape(*information, kLzhDate, 8, '-') ||
+            !HasShape(*information, kLzhTime, 8, ':')) {
+            return Failure(ArchiveKind::Lzh);
+        }
+        const auto size = NumberEndingAt(*information, kLzhSizeEnd);
+        if (!size || (size->second > 0 && (*information)[size->second - 1] != ' ')) {
+            return Failure(ArchiveKind::Lzh);
+        }
+        builder.AddMember(*path, size->first, Latin(information->substr(kLzhRatio, 6)),
+                          Latin(information->substr(kLzhDate, 8)),
+                          Latin(information->substr(kLzhTime, 8)));
+    }
+    return builder.Finish();
+}
+
+ListingResult ParseZip(std::string_view output) {
+    LineReader reader(output, 0);
+    if (!reader.Next() || !reader.Next()) {
+        return Failure(ArchiveKind::Zip);
+    }
+    const std::size_t membersStart = reader.position();
+
+    // The totals line follows the line that holds the last "-".
+    const std::size_t lastDash = output.rfind('-');
+    if (lastDash == std::string_view::npos || lastDash < membersStart) {
+        return Failure(ArchiveKind::Zip);
+    }
+    const std::size_t dashLineStart = output.rfind('\n', lastDash) + 1;
+    const std::size_t dashLineEnd = output.find('\n', lastDash);
+    if (dashLineEnd == std::string_view::npos) {
+        return Failure(ArchiveKind::Zip);
+    }
+    LineReader totalsReader(output, dashLineEnd + 1);
+    const auto totals = totalsReader.Next();
+    const auto count = totals ? NumberEndingAt(*totals, kZipCountEnd) : std::nullopt;
+    if (!count) {
+        return Failure(ArchiveKind::Zip);
+    }
+
+    ListingBuilder builder(ExpectedMembers(count->first, dashLineStart - membersStart, 30));
+    for (std::uint64_t i = 0; i < count->first; ++i) {
+        if (reader.position() >= dashLineStart) {
+            return Failure(ArchiveKind::Zip);
+        }
+        const auto line = reader.Next();
+        if (!line) {
+            return Failure(ArchiveKind::Zip);
+        }
+        // The size ends at column 6, or further right when it is wider.
+        const std::size_t digits = line->find_first_not_of(' ');
+        if (digits == std::string_view::npos || !IsDigit((*line)[digits])) {
+            return Failure(ArchiveKind::Zip);
+        }
+        std::size_t sizeEnd = digits;
+        while (sizeEnd + 1 < line->size() && IsDigit((*line)[sizeEnd + 1])) {
+            ++sizeEnd;
+        }
+        if (sizeEnd < kZipSizeEnd) {
+            return Failure(ArchiveKind::Zip);
+        }
+        const std::size_t push = sizeEnd - kZipSizeEnd;
+        const auto size = NumberEndingAt(*line, sizeEnd);
+        if (!size || !HasShape(*line, kZipDate + push, 8, '-') ||
+            !HasShape(*line, kZipTime + push, 5, ':')) {
+            return Failure(ArchiveKind::Zip);
+        }
+        const std::size_t caret = line->find('^');
+        const std::string_view path =
+            caret == std::string_view::npos ? *line : line->substr(caret + 1);
+        builder.AddMember(path, size->first, QString(), Latin(line->substr(kZipDate + push, 8)),
+                          Latin(line->substr(kZipTime + push, 5)) + QStringLiteral(":00"));
+    }
+    return builder.Finish();
+}
+
+} // namespace
+
+ListingResult ParseListing(std::string_view output, ArchiveKind kind,
+                           std::string_view archiveArgument) {
+    return kind == ArchiveKind::Zip ? ParseZip(output) : ParseLzh(output, archiveArgument);
+}
+
+ListingResult ParseListing(std::string_view output, ArchiveKind kind,
+                           const QString& archiveArgument) {
+    const QByteArray argument = archiveArgument.toUtf8();
+    return ParseListing(
+        output, kind,
+        std::string_view(argument.constData(), static_cast<std::size_t>(argument.size())));
+}
+
+ListingResult ParseListing(const app::ArchiverRun& run, ArchiveKind kind,
+                           const QString& archiveArgument) {
+    if (run.result != 0) {
+        return Failure(kind);
+    }
+    return ParseListing(run.output, kind, archiveArgument);
+}
+
+QString ListingFailureMessage(ArchiveKind kind) {
+    return kind == ArchiveKind::Zip ? QStringLiteral("ZIPのファイルではありません")
+                                    : QStringLiteral("LHAのファイルではありません");
+}
+
+QString ListingFailureTitle() {
+    return QStringLiteral("ファイルを開く");
+}
+
+} // namespace kiri::contents
