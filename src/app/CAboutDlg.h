@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+namespace kiri::dialogs {
+class Panel3D;
+}
+
+namespace kiri::app {
+
+// The about box (dialog 100): the program's name, picture and version.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* VersionText = "Ver 2.41";
+
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+private:
+    dialogs::Panel3D* versionPanel_ = nullptr; // IDC_VERNO
+};
+
+} // namespace kiri::app

@@ -1,0 +1,111 @@
+#include "app/CArchiverApp.h"
+
+#include "app/InstanceSlots.h"
+#include "app/ProfileFile.h"
+#include "app/SettingsStore.h"
+#include "mainwnd/CButtonMainDlg.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+
+namespace kiri::app {
+
+CArchiverApp::CommandLine CArchiverApp::ParseCommandLine(const QStringList& arguments) {
+    CommandLine parsed;
+    QStringList names;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
+            parsed.action = CommandLine::Action::Help;
+            return parsed;
+        } else if (!optionsEnded && (argument == u"--version" || argument == u"-V")) {
+            parsed.action = CommandLine::Action::Version;
+            return parsed;
+        } else if (!optionsEnded && argument.startsWith(u'-') && argument.size() > 1) {
+            parsed.action = CommandLine::Action::Error;
+            parsed.error = QStringLiteral("kiri: 不明なオプションです: %1").arg(argument);
+            return parsed;
+        } else {
+            names << argument;
+        }
+    }
+    // The rest of the line is one path, as it always was: "kiri my file.lzh"
+    // opens "my file.lzh".
+    parsed.archive = names.join(u' ');
+    return parsed;
+}
+
+QString CArchiverApp::HelpText() {
+    return QStringLiteral(
+        "使い方: kiri [書庫]\n"
+        "LZH 書庫と ZIP 書庫の中身を一覧にして、解凍・圧縮・削除・閲覧を行います。\n"
+        "書庫を指定すると、その書庫を開いて起動します。\n"
+        "\n"
+        "  -h, --help     この説明を表示して終了します\n"
+        "  -V, --version  バージョンを表示して終了します\n"
+        "  --             これより後ろはすべて書庫の名前として扱います\n"
+        "\n"
+        "設定は $XDG_CONFIG_HOME/kiri/KIRI.INI (既定は ~/.config/kiri/KIRI.INI) "
+        "に保存されます。\n");
+}
+
+QString CArchiverApp::VersionText() {
+    return QStringLiteral("kiri Ver 2.41\n");
+}
+
+void CArchiverApp::InstallFontSubstitutions() {
+    const QStringList faces = {QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"),
+                               QStringLiteral("Noto Sans Mono CJK JP")};
+    for (const char* name : {"Terminal", "FixedSys", "System", "system"}) {
+        QFont::insertSubstitutions(QString::fromLatin1(name), faces);
+    }
+}
+
+CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, QString profilePath,
+                           QString slotDirectory, QString workParent)
+    : door_(door), commandLine_(std::move(commandLine)) {
+    InstallFontSubstitutions();
+    // Dialogs on light grey with black text.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    palette.setColor(QPalette::Button, QColor(192, 192, 192));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    QApplication::setPalette(palette);
+
+    profile_ =
+        std::make_unique<ProfileFile>(profilePath.isEmpty() ? DefaultProfilePath() : profilePath);
+    slot_ = std::make_unique<InstanceSlot>(slotDirectory);
+
+    profile_->Reload();
+    menuType_ = SettingsStore::ReadStartMenuType(*profile_);
+    // The menu window comes later; its MenuType of 0 is kept in the settings
+    // and the button-panel window runs until then.
+    kind_ = MainWindowKind::ButtonPanel;
+
+    mainwnd::MainWindowContext context{
+        door_, *profile_, *slot_, commandLine_, workParent, QApplication::applicationFilePath()};
+    buttonWindow_ = std::make_unique<mainwnd::CButtonMainDlg>(context);
+}
+
+CArchiverApp::~CArchiverApp() = default;
+
+void CArchiverApp::Start() {
+    buttonWindow_->initialise();
+    if (buttonWindow_->startsMinimised()) {
+        buttonWindow_->showMinimized();
+    } else {
+        buttonWindow_->show();
+    }
+}
+
+int CArchiverApp::Run() {
+    Start();
+    return buttonWindow_->exec();
+}
+
+} // namespace kiri::app

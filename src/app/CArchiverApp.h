@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/Settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kiri::mainwnd {
+class CButtonMainDlg;
+}
+
+namespace kiri::app {
+
+class ArchiverLibrary;
+class ProfileFile;
+class InstanceSlot;
+
+// The application: chooses the main window from MenuType, runs it modally
+// for the program's life, and ends when it closes.
+class CArchiverApp {
+public:
+    // What the command line asks for.
+    struct CommandLine {
+        enum class Action { Run, Help, Version, Error } action = Action::Run;
+        QString archive; // the archive to open; empty when none
+        QString error;   // Action::Error: what was wrong
+    };
+    static CommandLine ParseCommandLine(const QStringList& arguments);
+    static QString HelpText();
+    static QString VersionText();
+
+    // `door` is the archiver door; `profilePath` KIRI.INI (empty: the
+    // default place); `slotDirectory` and `workParent` where the instance
+    // slots and the work directory go (empty: their default places).
+    CArchiverApp(ArchiverLibrary& door, QString commandLine, QString profilePath = {},
+                 QString slotDirectory = {}, QString workParent = {});
+    ~CArchiverApp();
+    CArchiverApp(const CArchiverApp&) = delete;
+    CArchiverApp& operator=(const CArchiverApp&) = delete;
+
+    // The window that runs. A MenuType of 0 asks for the menu window; until
+    // it is built the button-panel window runs in its place.
+    MainWindowKind mainWindowKind() const { return kind_; }
+    qint16 menuType() const { return menuType_; }
+    mainwnd::CButtonMainDlg& buttonWindow() { return *buttonWindow_; }
+    const InstanceSlot& slot() const { return *slot_; }
+
+    // Initialises the chosen window and runs it modally; returns its result.
+    int Run();
+    // Initialises the chosen window and shows it without a loop of its own
+    // (tests drive it).
+    void Start();
+
+private:
+    // Font substitutions for the face names the settings and templates use.
+    static void InstallFontSubstitutions();
+
+    ArchiverLibrary& door_;
+    QString commandLine_;
+    std::unique_ptr<ProfileFile> profile_;
+    std::unique_ptr<InstanceSlot> slot_;
+    std::unique_ptr<mainwnd::CButtonMainDlg> buttonWindow_;
+    MainWindowKind kind_ = MainWindowKind::ButtonPanel;
+    qint16 menuType_ = 1;
+};
+
+} // namespace kiri::app

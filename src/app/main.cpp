@@ -1,0 +1,36 @@
+#include "app/ArchiverLibraryImpl.h"
+#include "app/CArchiverApp.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    using kiri::app::CArchiverApp;
+    const auto parsed = CArchiverApp::ParseCommandLine(arguments);
+    switch (parsed.action) {
+    case CArchiverApp::CommandLine::Action::Help:
+        std::fputs(CArchiverApp::HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CArchiverApp::CommandLine::Action::Version:
+        std::fputs(CArchiverApp::VersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CArchiverApp::CommandLine::Action::Error:
+        std::fprintf(stderr, "%s\n%s", parsed.error.toLocal8Bit().constData(),
+                     "詳しくは kiri --help を見てください。\n");
+        return 2;
+    case CArchiverApp::CommandLine::Action::Run:
+        break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kiri"));
+    QApplication::setApplicationVersion(QStringLiteral("2.41"));
+    kiri::app::ArchiverLibraryImpl door;
+    CArchiverApp app(door, parsed.archive);
+    app.Run();
+    return 0;
+}

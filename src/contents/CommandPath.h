@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace kiri::contents {
+
+// A path or member name as it goes into a command line: in double quotes when
+// it holds a blank or a quote or begins with "-" (a quote inside doubled),
+// otherwise as it is, so commands for plain paths read as they always did.
+QString QuoteCommandPath(const QString& path);
+
+// The archive argument of a command: the quoted path followed by one blank,
+// so that commands are joined by plain concatenation.
+QString CommandArgument(const QString& path);
+
+// Splits a text of command-style tokens back into names: runs of blanks
+// separate them, a token in double quotes may hold blanks and "" for a quote.
+QStringList SplitCommandPaths(const QString& text);
+
+} // namespace kiri::contents

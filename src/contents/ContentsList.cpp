@@ -1,0 +1,347 @@
+#include "contents/ContentsList.h"
+
+#include "app/WorkDirectory.h"
+#include "contents/CommandPath.h"
+#include "contents/EntrySorter.h"
+#include "contents/ListingParser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kiri::contents {
+
+namespace {
+
+const QString ZipMissingText = QStringLiteral("UnZip.DLLが組み込まれていません!");
+const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
+
+// The first line of a library's failure output, which says why it failed.
+QString failureReason(const std::string& output) {
+    const QString text = QString::fromUtf8(output.data(), qsizetype(output.size())).trimmed();
+    return text.section(u'\n', 0, 0).trimmed().left(300);
+}
+
+} // namespace
+
+ContentsList::ContentsList(app::ArchiverLibrary& door, app::Settings& settings,
+                           ContentsWindow& window, std::filesystem::path workDirectory)
+    : door_(door), settings_(settings), window_(window), workDirectory_(std::move(workDirectory)),
+      selection_(&model_) {
+    QObject::connect(&selection_, &QItemSelectionModel::selectionChanged, &selection_,
+                     [this] { UpdateMarkedTotals(); });
+}
+
+QString ContentsList::ArchiveArgument() const {
+    if (IsNewArchive()) {
+        return CommandArgument(QString::fromStdString((workDirectory_ / "newfile.lzh").string()));
+    }
+    return CommandArgument(archivePath_);
+}
+
+app::ArchiveKind ContentsList::KindOfPath(const QString& path) {
+    // The extension is the file name's last one, so "a.b/x.zip" and
+    // "backup.2024.zip" are ZIP archives too.
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0 && name.mid(dot + 1).compare(u"zip", Qt::CaseInsensitive) == 0) {
+        return app::ArchiveKind::Zip;
+    }
+    return app::ArchiveKind::Lzh;
+}
+
+QString ContentsList::CaptionFor(const QString& path) {
+    return QStringLiteral(" ｷﾘｺ 《") + path + QStringLiteral("》");
+}
+
+QString ContentsList::ArchiveTotalsText(qsizetype count, qint64 bytes) {
+    return QStringLiteral("%1 file(s), %2 bytes ").arg(count).arg(bytes);
+}
+
+QString ContentsList::MarkedTotalsText(qsizetype count, qint64 bytes) {
+    return QStringLiteral("選択 %1 file(s), %2 bytes").arg(count).arg(bytes);
+}
+
+CommandStates ContentsList::listedNothingMarked() const {
+    CommandStates states;
+    states.unpack = false;
+    states.erase = false;
+    states.view = false;
+    states.selectAll = true;
+    states.sort = true;
+    if (kind_ == app::ArchiveKind::Lzh) {
+        states.pack = true;
+    }
+    return states;
+}
+
+CommandStates ContentsList::marksChanged(bool anyMarked) const {
+    CommandStates states;
+    states.unpack = anyMarked;
+    states.view = anyMarked;
+    if (kind_ == app::ArchiveKind::Lzh) {
+        states.erase = anyMarked;
+    }
+    return states;
+}
+
+void ContentsList::setArchive(const QString& path, app::ArchiveKind kind) {
+    archivePath_ = path;
+    kind_ = kind;
+}
+
+bool ContentsList::ListArchive(const QString& path) {
+    const QString listed = path == NewArchiveName
+                               ? QString::fromStdString((workDirectory_ / "newfile.lzh").string())
+                               : path;
+    const QString argument = CommandArgument(listed);
+    const QString command =
+        (kind_ == app::ArchiveKind::Zip ? QStringLiteral("-lv ") : QStringLiteral("l -x ")) +
+        argument;
+    const app::ArchiverRun run = door_.run(kind_, command.toStdString());
+    ListingResult result = ParseListing(run, kind_, argument);
+    if (!result.ok) {
+        QString message = result.message;
+        if (run.result != 0) {
+            const QString reason = failureReason(run.output);
+            if (!reason.isEmpty()) {
+                message += u'\n' + reason;
+            }
+        }
+        listingFailed(message);
+        return false;
+    }
+
+    window_.setBusy(true);
+    store_.Replace(std::move(result.listing));
+    window_.setDirectoryItems(store_.Directories());
+    window_.setListExtent(store_.LongestLine());
+    window_.setCommandStates(listedNothingMarked());
+    if (!path.contains(NewArchiveName)) {
+        window_.setCaption(CaptionFor(path));
+    }
+    window_.setMarkedTotals(MarkedTotalsText(0, 0));
+    if (settings_.SubDirFlag == 1) {
+        directoryFilter_.clear();
+        if (!store_.Directories().isEmpty()) {
+            window_.selectDirectoryItem(0);
+            ShowDirectoryEntries(0, store_.Directories().first());
+        }
+    } else {
+        ShowAllEntries();
+    }
+    window_.focusList();
+    if (settings_.FontFlag == 0) {
+        MarkAllEntries();
+    }
+    window_.setBusy(false);
+    return true;
+}
+
+void ContentsList::listingFailed(const QString& message) {
+    window_.showError(message, ListingFailureTitle());
+    CommandStates states;
+    states.unpack = false;
+    states.erase = false;
+    states.view = false;
+    states.selectAll = false;
+    states.sort = false;
+    window_.setCommandStates(states);
+    archivePath_ = NewArchiveName;
+    kind_ = app::ArchiveKind::Lzh;
+    window_.setArchiveTotals(ArchiveTotalsText(0, 0));
+    // The lines of the archive before are not this archive's: the store and
+    // the directory box go with the list, so no later refill shows them.
+    model_.clear();
+    store_.Clear();
+    directoryFilter_.clear();
+    window_.setDirectoryItems({});
+    window_.setListExtent({});
+    window_.setMarkedTotals(MarkedTotalsText(0, 0));
+    window_.setCaption(ProgramTitle);
+}
+
+void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {
+    window_.setBusy(true);
+    const qint64 bytes = EntryStore::TotalBytes(entries);
+    const qsizetype count = qsizetype(entries.size());
+    if (settings_.Sort1 != NoSort) {
+        SortEntries(entries, settings_.Sort1, settings_.Sort2);
+    }
+    model_.setEntries(std::move(entries));
+    window_.setArchiveTotals(ArchiveTotalsText(count, bytes));
+    window_.setMarkedTotals(MarkedTotalsText(0, 0));
+    window_.setCommandStates(listedNothingMarked());
+    window_.focusList();
+    window_.setBusy(false);
+}
+
+void ContentsList::ShowAllEntries() {
+    showEntries(store_.AllEntries());
+}
+
+void ContentsList::ShowDirectoryEntries(int index, const QString& directory) {
+    if (index < 0 || directory == directoryFilter_) {
+        window_.focusList();
+        return;
+    }
+    directoryFilter_ = directory;
+    showEntries(store_.DirectoryEntries(directory));
+}
+
+qsizetype ContentsList::MarkedCount() const {
+    qsizetype count = 0;
+    for (const QItemSelectionRange& range : selection_.selection()) {
+        count += range.height();
+    }
+    return count;
+}
+
+std::vector<const ArchiveEntry*> ContentsList::MarkedEntries() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selection_.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<const ArchiveEntry*> marked;
+    marked.reserve(rows.size());
+    for (int row : rows) {
+        marked.push_back(&model_.entryAt(row));
+    }
+    return marked;
+}
+
+void ContentsList::UpdateMarkedTotals() {
+    const auto marked = MarkedEntries();
+    window_.setMarkedTotals(
+        MarkedTotalsText(qsizetype(marked.size()), EntryStore::TotalBytes(marked)));
+    window_.setCommandStates(marksChanged(!marked.empty()));
+}
+
+void ContentsList::MarkAllEntries() {
+    const int rows = model_.rowCount();
+    if (rows > 0) {
+        const QItemSelection all(model_.index(0), model_.index(rows - 1));
+        // Marks are only ever added here: select, never toggle.
+        const QSignalBlocker quiet(&selection_);
+        selection_.select(all, QItemSelectionModel::Select);
+    }
+    window_.setCommandStates(marksChanged(true));
+    UpdateMarkedTotals();
+    window_.focusList();
+}
+
+QString ContentsList::EntryDateTime(int row) const {
+    if (row < 0 || row >= model_.rowCount()) {
+        return {};
+    }
+    return contents::EntryDateTime(model_.entryAt(row));
+}
+
+void ContentsList::OpenArchive() {
+    if (!window_.pendingChangesAllowClosing()) {
+        window_.focusList();
+        return;
+    }
+    const QString start = settings_.FileFlag == 1 && !settings_.DefFile.isEmpty()
+                              ? settings_.DefFile
+                              : settings_.FilePath;
+    const auto choice = window_.chooseArchive(start, settings_.DateFlag != 0);
+    if (!choice || choice->paths.isEmpty()) {
+        window_.focusList();
+        return;
+    }
+    window_.setDirectoryItems({});
+    settings_.FilePath = choice->currentDir;
+    settings_.DateFlag = choice->dateOrder ? 1 : 0;
+
+    const QString first = choice->paths.first();
+    const app::ArchiveKind kind = KindOfPath(first);
+    if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
+        window_.showError(ZipMissingText, ProgramTitle);
+        window_.focusList();
+        return;
+    }
+    setArchive(first, kind);
+    CommandStates states;
+    states.unpack = false;
+    states.erase = false;
+    states.view = false;
+    states.pack = kind == app::ArchiveKind::Lzh;
+    states.selectAll = true;
+    window_.setCommandStates(states);
+    window_.setCaption(CaptionFor(first));
+    window_.setArchiveTotals(ArchiveTotalsText(0, 0));
+    model_.clear();
+    window_.setListExtent({});
+    if (QFileInfo::exists(first)) {
+        ListArchive(first);
+    } else {
+        // A name that does not exist yet is a new archive a later pack creates.
+        store_.Clear();
+        directoryFilter_.clear();
+    }
+    for (qsizetype i = 1; i < choice->paths.size(); ++i) {
+        window_.startInstance(choice->paths[i]);
+    }
+    clearWorkFiles();
+    window_.focusList();
+}
+
+void ContentsList::OpenCommandLineArchive(const QString& path) {
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const app::ArchiveKind kind = KindOfPath(absolute);
+    if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
+        window_.showError(ZipMissingText, ProgramTitle, false);
+        return;
+    }
+    setArchive(absolute, kind);
+    const bool listed = ListArchive(absolute);
+    CommandStates states;
+    if (kind == app::ArchiveKind::Lzh) {
+        states.pack = true;
+    }
+    states.selectAll = listed;
+    window_.setCommandStates(states);
+    if (listed) {
+        window_.setCaption(CaptionFor(absolute));
+        if (model_.rowCount() > 0) {
+            selection_.setCurrentIndex(model_.index(0), QItemSelectionModel::NoUpdate);
+        }
+        UpdateMarkedTotals();
+    }
+    window_.focusList();
+}
+
+void ContentsList::ApplySortChoice(int kind, int direction) {
+    const bool changed = SortChoiceChanged(settings_.Sort1, settings_.Sort2, kind, direction);
+    settings_.Sort1 = qint16(kind);
+    settings_.Sort2 = qint16(direction);
+    if (changed) {
+        if (settings_.SubDirFlag == 1) {
+            ResortShownEntries();
+        } else {
+            ShowAllEntries();
+        }
+    }
+    window_.focusList();
+}
+
+void ContentsList::ResortShownEntries() {
+    window_.setBusy(true);
+    model_.setEntries(
+        contents::ResortShownEntries(model_.entries(), settings_.Sort1, settings_.Sort2));
+    window_.setMarkedTotals(MarkedTotalsText(0, 0));
+    window_.setCommandStates(listedNothingMarked());
+    window_.setBusy(false);
+}
+
+void ContentsList::clearWorkFiles() const {
+    app::DeletePlainFiles(workDirectory_);
+}
+
+} // namespace kiri::contents

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/ArchiveKind.h"
+#include "app/ArchiverLibrary.h"
+#include "app/Settings.h"
+#include "contents/ContentsListModel.h"
+#include "contents/ContentsWindow.h"
+#include "contents/EntryStore.h"
+
+#include <QItemSelectionModel>
+#include <QString>
+#include <filesystem>
+#include <vector>
+
+namespace kiri::contents {
+
+// The open archive as a main window shows it: the entry store, the shown
+// lines with their marks, the directory filter, the totals and the command
+// states that follow from them. The window implements ContentsWindow and
+// shows the model through a list view; everything decided here runs without
+// a window.
+class ContentsList {
+public:
+    // The name that stands for the new archive kept in the work directory.
+    static inline const QString NewArchiveName = QStringLiteral("newfile.lzh");
+
+    ContentsList(app::ArchiverLibrary& door, app::Settings& settings, ContentsWindow& window,
+                 std::filesystem::path workDirectory);
+    ContentsList(const ContentsList&) = delete;
+    ContentsList& operator=(const ContentsList&) = delete;
+
+    ContentsListModel& model() { return model_; }
+    const ContentsListModel& model() const { return model_; }
+    QItemSelectionModel& selection() { return selection_; }
+    const EntryStore& store() const { return store_; }
+
+    // The open archive's path ("newfile.lzh" for the new archive) and its
+    // argument in commands: quoted when needed and followed by one blank, as
+    // commands have always been joined by plain concatenation.
+    const QString& ArchivePath() const { return archivePath_; }
+    QString ArchiveArgument() const;
+    bool IsNewArchive() const { return archivePath_ == NewArchiveName; }
+    app::ArchiveKind ArchiveKind() const { return kind_; }
+    qsizetype EntryCount() const { return store_.EntryCount(); }
+    const QString& DirectoryFilter() const { return directoryFilter_; }
+    const std::filesystem::path& WorkDirectory() const { return workDirectory_; }
+
+    // ZIP when the file name's extension is "zip" in any case, else LZH.
+    static app::ArchiveKind KindOfPath(const QString& path);
+    // " ｷﾘｺ 《path》", the caption of a window with an archive.
+    static QString CaptionFor(const QString& path);
+    static QString ArchiveTotalsText(qsizetype count, qint64 bytes);
+    static QString MarkedTotalsText(qsizetype count, qint64 bytes);
+
+    // Lists `path` (already the open archive's path) through the door and
+    // fills the store, the directory box and the list. Returns whether the
+    // listing succeeded.
+    bool ListArchive(const QString& path);
+    void ShowAllEntries();
+    void ShowDirectoryEntries(int index, const QString& directory);
+    void UpdateMarkedTotals();
+    void MarkAllEntries();
+    std::vector<const ArchiveEntry*> MarkedEntries() const;
+    qsizetype MarkedCount() const;
+    QString EntryDateTime(int row) const;
+    // The open command: asks for an archive and lists it.
+    void OpenArchive();
+    // The archive named on the command line at start-up; a relative path is
+    // taken from the current directory.
+    void OpenCommandLineArchive(const QString& path);
+    // The sort command's choice: stored in the settings, and the list
+    // re-sorted when it changed.
+    void ApplySortChoice(int kind, int direction);
+    void ResortShownEntries();
+
+private:
+    void showEntries(std::vector<const ArchiveEntry*> entries);
+    void setArchive(const QString& path, app::ArchiveKind kind);
+    void listingFailed(const QString& message);
+    void clearWorkFiles() const;
+    CommandStates listedNothingMarked() const;
+    CommandStates marksChanged(bool anyMarked) const;
+
+    app::ArchiverLibrary& door_;
+    app::Settings& settings_;
+    ContentsWindow& window_;
+    std::filesystem::path workDirectory_;
+
+    EntryStore store_;
+    ContentsListModel model_;
+    QItemSelectionModel selection_;
+    QString archivePath_ = NewArchiveName;
+    app::ArchiveKind kind_ = app::ArchiveKind::Lzh;
+    QString directoryFilter_;
+};
+
+} // namespace kiri::contents

@@ -1,0 +1,32 @@
+#include "contents/ContentsListView.h"
+
+#include "contents/ContentsDelegate.h"
+
+#include <QPainter>
+
+namespace kiri::contents {
+
+ContentsListView::ContentsListView(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setLayoutMode(QListView::SinglePass);
+    setMovement(QListView::Static);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ContentsListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (model() && model()->rowCount() == 0 && hasFocus()) {
+        QPainter painter(viewport());
+        const int height = fontMetrics().height();
+        ContentsDelegate::drawFrame(&painter, QRect(0, 0, viewport()->width(), height), Qt::red);
+    }
+}
+
+} // namespace kiri::contents

@@ -1,0 +1,588 @@
+#include "mainwnd/CButtonMainDlg.h"
+
+#include "app/CAboutDlg.h"
+#include "app/InstanceSlots.h"
+#include "app/SettingsStore.h"
+#include "app/WorkDirectory.h"
+#include "contents/ContentsDelegate.h"
+#include "contents/ContentsList.h"
+#include "contents/ContentsListView.h"
+#include "contents/DirectoryBoxDelegate.h"
+#include "dialogs/COpenFileDlg.h"
+#include "dialogs/DialogUnits.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/Panel3D.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+
+namespace kiri::mainwnd {
+
+namespace {
+
+const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
+
+quint32 toSettingColour(const QColor& colour) {
+    return quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
+}
+
+app::SettingsEnvironment environmentFor(const QString& programPath) {
+    app::SettingsEnvironment environment;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        environment.screenHeight = screen->geometry().height();
+    }
+    environment.highlightColor =
+        toSettingColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    environment.programPath = programPath;
+    return environment;
+}
+
+} // namespace
+
+CButtonMainDlg::CButtonMainDlg(MainWindowContext context, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      context_(std::move(context)) {
+    setObjectName(QStringLiteral("CButtonMainDlg"));
+    setProperty("controlId", 101);
+    setWindowTitle(ProgramTitle);
+    setFont(dialogs::dialogFont());
+    setSizeGripEnabled(false);
+    const auto units = dialogs::DialogUnits::of(font());
+    bx_ = units.bx;
+    by_ = units.by;
+    createControls();
+    createWindowMenu();
+    resize(units.x(246), units.y(150));
+}
+
+CButtonMainDlg::~CButtonMainDlg() {
+    shutdown();
+}
+
+void CButtonMainDlg::createControls() {
+    using dialogs::nameControl;
+    listFrame_ = new dialogs::Panel3D(this);
+    nameControl(listFrame_, "IDC_PANEL3D4", 113);
+    buttonFrame_ = new dialogs::Panel3D(this);
+    nameControl(buttonFrame_, "IDC_PANEL3D1", 109);
+
+    struct ButtonSpec {
+        QPushButton** slot;
+        const char* name;
+        int id;
+        const char* text;
+        bool enabled;
+    };
+    const ButtonSpec specs[] = {
+        {&open_, "IDC_FILEOPEN", 129, "開く(&O)", true},
+        {&unpack_, "IDC_UNPACK", 102, "解凍(&E)", false},
+        {&pack_, "IDC_PACK", 103, "圧縮(&U)", true},
+        {&erase_, "IDC_DELETE", 104, "削除(&D)", false},
+        {&view_, "IDC_VIEW", 105, "閲覧(&V)", false},
+        {&selAll_, "IDC_SELALL", 106, "全ﾏｰｸ(&A)", false},
+        {&sort_, "IDC_SORT", 114, "ｿｰﾄ (&S)", false},
+        {&end_, "IDC_END", 108, "終了(&X)", true},
+    };
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(specs[i].text), this);
+        nameControl(button, specs[i].name, specs[i].id);
+        button->setEnabled(specs[i].enabled);
+        // Enter on a focused button presses it; the dialog itself has no
+        // default button.
+        button->setAutoDefault(false);
+        *specs[i].slot = button;
+        buttons_[i] = button;
+    }
+
+    markedTotals_ = new dialogs::Panel3D(this);
+    nameControl(markedTotals_, "IDC_FILESELECT", 115);
+    markedTotals_->setCaption(contents::ContentsList::MarkedTotalsText(0, 0));
+    archiveTotals_ = new dialogs::Panel3D(this);
+    nameControl(archiveTotals_, "IDC_FILESIZE", 111);
+    archiveTotals_->setCaption(contents::ContentsList::ArchiveTotalsText(0, 0));
+
+    list_ = new contents::ContentsListView(this);
+    list_->setObjectName(QStringLiteral("ContentsList"));
+    list_->setProperty("controlId", 112);
+    delegate_ = new contents::ContentsDelegate(list_);
+    list_->setItemDelegate(delegate_);
+
+    directoryBox_ = new QComboBox(this);
+    directoryBox_->setObjectName(QStringLiteral("DirectoryBox"));
+    directoryBox_->setProperty("controlId", 120);
+    directoryBox_->setEditable(false);
+    directoryDelegate_ = new contents::DirectoryBoxDelegate(directoryBox_, directoryBox_);
+    directoryBox_->setItemDelegate(directoryDelegate_);
+    directoryBox_->hide();
+
+    // The status panels and frames are not in the tab order.
+    for (QWidget* panel :
+         {static_cast<QWidget*>(markedTotals_), static_cast<QWidget*>(archiveTotals_),
+          static_cast<QWidget*>(listFrame_), static_cast<QWidget*>(buttonFrame_)}) {
+        panel->setFocusPolicy(Qt::NoFocus);
+    }
+    setTabOrder(list_, open_);
+    for (size_t i = 1; i < buttons_.size(); ++i) {
+        setTabOrder(buttons_[i - 1], buttons_[i]);
+    }
+
+    // Extract, pack, delete and view are bound when their operations exist.
+    connect(open_, &QPushButton::clicked, this, [this] { contents_->OpenArchive(); });
+    connect(selAll_, &QPushButton::clicked, this, [this] { contents_->MarkAllEntries(); });
+    connect(sort_, &QPushButton::clicked, this, &CButtonMainDlg::onSort);
+    connect(end_, &QPushButton::clicked, this, &CButtonMainDlg::closeSequence);
+    connect(directoryBox_, &QComboBox::activated, this, &CButtonMainDlg::onDirectoryChosen);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { dialogs::HelpWindow::showContents(); });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        openWindowMenu(focus->mapToGlobal(QPoint(0, 0)));
+    });
+}
+
+void CButtonMainDlg::createWindowMenu() {
+    windowMenu_ = new QMenu(this);
+    windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
+    auto add = [this](int command, const QString& text) {
+        QAction* action = windowMenu_->addAction(text);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        return action;
+    };
+    windowMenu_->addSeparator();
+    add(HelpContents, QStringLiteral("ヘルプ目次(&H)"));
+    add(VersionInformation, QStringLiteral("バージョン情報(&A)"));
+    windowMenu_->addSeparator();
+    topAction_ = add(AlwaysOnTop, QStringLiteral("常にトップ表示(&T)"));
+    topAction_->setCheckable(true);
+}
+
+void CButtonMainDlg::initialise() {
+    if (initialised_) {
+        return;
+    }
+    initialised_ = true;
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon2.xpm"))));
+
+    app::SettingsStore store(context_.profile);
+    context_.profile.Reload();
+    store.ChooseSettingsSource(app::MainWindowKind::ButtonPanel, settings_,
+                               environmentFor(context_.programPath));
+    app::SettingsStore::ApplyColourDefaults(app::MainWindowKind::ButtonPanel, settings_,
+                                            environmentFor(context_.programPath));
+    applyListLook();
+    topChecked_ = settings_.TopFlag != 0;
+    topAction_->setChecked(topChecked_);
+
+    place();
+    workDirectory_ =
+        std::make_unique<app::WorkDirectory>(context_.slot.InstanceNumber(), context_.workParent);
+    contents_ = std::make_unique<contents::ContentsList>(context_.door, settings_, *this,
+                                                         workDirectory_->FilesystemPath());
+    list_->setModel(&contents_->model());
+    list_->setSelectionModel(&contents_->selection());
+    layoutControls();
+
+    if (!context_.commandLine.isEmpty()) {
+        contents_->OpenCommandLineArchive(context_.commandLine);
+    }
+    refreshTitle();
+    list_->setFocus();
+}
+
+bool CButtonMainDlg::startsMinimised() const {
+    return settings_.IconFlag != 0 && context_.commandLine.isEmpty();
+}
+
+void CButtonMainDlg::applyListLook() {
+    QFont listFont(settings_.FontName1);
+    listFont.setPixelSize(settings_.FontSize1 > 0 ? settings_.FontSize1 : 12);
+    listFont.setWeight(QFont::Normal);
+    listFont.setStyleHint(QFont::TypeWriter);
+    list_->setFont(listFont);
+
+    contents::ListColours colours;
+    colours.text = contents::ListColours::fromSetting(settings_.FontColor1);
+    colours.background = contents::ListColours::fromSetting(settings_.BackColor1);
+    colours.selection = contents::ListColours::fromSetting(settings_.SelColor1);
+    delegate_->setColours(colours);
+    directoryDelegate_->setColours(colours);
+
+    QPalette palette = list_->palette();
+    palette.setColor(QPalette::Base, colours.background);
+    palette.setColor(QPalette::Text, colours.text);
+    list_->setPalette(palette);
+    if (QAbstractItemView* popup = directoryBox_->view()) {
+        QPalette popupPalette = popup->palette();
+        popupPalette.setColor(QPalette::Base, colours.background);
+        popup->setPalette(popupPalette);
+    }
+    list_->relayout();
+}
+
+void CButtonMainDlg::place() {
+    int width = settings_.ButtonW;
+    int height = settings_.ButtonH;
+    if (width <= 0 || height <= 0) {
+        const bool small = QFontMetrics(QApplication::font()).height() < 16;
+        width = small ? 380 : 498;
+        height = small ? 256 : 328;
+        settings_.ButtonW = qint16(width);
+        settings_.ButtonH = qint16(height);
+    }
+    const int offset = 25 * context_.slot.InstanceNumber();
+    QPoint topLeft;
+    if (settings_.MainFlag != 0) {
+        topLeft = QPoint(settings_.MainL + offset, settings_.MainT + offset);
+    } else {
+        QRect screen(0, 0, 1024, 768);
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            screen = primary->geometry();
+        }
+        topLeft = QPoint(screen.left() + (screen.width() - width) / 2 + offset,
+                         screen.top() + (screen.height() - height) / 2 + offset);
+    }
+    setGeometry(QRect(topLeft, QSize(width, height)));
+}
+
+ButtonPanelLayout CButtonMainDlg::currentLayout() const {
+    return ButtonPanelLayout::compute(width(), height(), bx_, by_, settings_.SubDirFlag == 1,
+                                      directoryBox_->sizeHint().height());
+}
+
+void CButtonMainDlg::layoutControls() {
+    const ButtonPanelLayout layout = currentLayout();
+    buttonFrame_->setGeometry(layout.buttonFrame);
+    listFrame_->setGeometry(layout.listFrame);
+    markedTotals_->setGeometry(layout.markedTotals);
+    archiveTotals_->setGeometry(layout.archiveTotals);
+    list_->setGeometry(layout.list);
+    if (settings_.SubDirFlag == 1) {
+        // The rectangle's height includes the drop-down part; the box itself
+        // keeps its own height.
+        QRect box = layout.directoryBox;
+        box.setHeight(directoryBox_->sizeHint().height());
+        directoryBox_->setGeometry(box);
+        directoryBox_->show();
+    } else {
+        directoryBox_->hide();
+    }
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setGeometry(layout.buttons[i]);
+    }
+    buttonFrame_->lower();
+    listFrame_->lower();
+}
+
+void CButtonMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!isMinimized()) {
+        updateTopmost(false);
+    }
+    layoutControls();
+}
+
+bool CButtonMainDlg::isTopmost() const {
+    const QWindow* window = windowHandle();
+    return window && window->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void CButtonMainDlg::setTopmost(bool on) {
+    if (QWindow* window = windowHandle(); window && isTopmost() != on) {
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    }
+}
+
+void CButtonMainDlg::updateTopmost(bool minimising) {
+    if (minimising) {
+        setTopmost(topChecked_ || settings_.TopFlag != 0);
+        if (settings_.TopFlag != 0) {
+            topChecked_ = true;
+            topAction_->setChecked(true);
+        }
+    } else {
+        setTopmost(false);
+    }
+}
+
+QString CButtonMainDlg::titleFor(bool minimised) const {
+    QString path = contents_ ? contents_->ArchivePath() : contents::ContentsList::NewArchiveName;
+    if (minimised) {
+        path = QFileInfo(path).fileName();
+    }
+    return contents::ContentsList::CaptionFor(path);
+}
+
+void CButtonMainDlg::refreshTitle() {
+    setWindowTitle(titleFor(isMinimized()));
+}
+
+void CButtonMainDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        updateTopmost(isMinimized());
+        refreshTitle();
+    } else if (event->type() == QEvent::ActivationChange) {
+        windowActive_ = isActiveWindow();
+        delegate_->setWindowActive(windowActive_);
+        directoryDelegate_->setWindowActive(windowActive_);
+        if (list_->model() && list_->model()->rowCount() > 0) {
+            list_->viewport()->update();
+        }
+    }
+}
+
+void CButtonMainDlg::runCommand(int command) {
+    switch (command) {
+    case HelpContents:
+        dialogs::HelpWindow::showContents();
+        break;
+    case VersionInformation: {
+        app::CAboutDlg about(this);
+        about.exec();
+        break;
+    }
+    case AlwaysOnTop:
+        // Only the minimised window toggles; TopFlag stays as it is.
+        if (isMinimized()) {
+            topChecked_ = !topChecked_;
+            setTopmost(topChecked_);
+        }
+        // The menu flips a checkable action by itself; the mark follows the
+        // command's own state.
+        topAction_->setChecked(topChecked_);
+        break;
+    default:
+        break;
+    }
+    focusList();
+}
+
+void CButtonMainDlg::openWindowMenu(const QPoint& globalPosition) {
+    windowMenu_->popup(globalPosition);
+}
+
+void CButtonMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A right click opens the menu over the button panel and the totals
+        // panels only; the list keeps its right button for dragging out.
+        QWidget* target = childAt(event->pos());
+        bool allowed =
+            target == buttonFrame_ || target == markedTotals_ || target == archiveTotals_;
+        for (QPushButton* button : buttons_) {
+            allowed = allowed || target == button;
+        }
+        if (!allowed) {
+            event->ignore();
+            return;
+        }
+    }
+    openWindowMenu(event->globalPos());
+    event->accept();
+}
+
+void CButtonMainDlg::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        if (escapeCloses_) {
+            closeSequence();
+        }
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* focus = focusWidget();
+        if (focus == directoryBox_) {
+            directoryBox_->hidePopup();
+            onDirectoryChosen(directoryBox_->currentIndex());
+        } else if (auto* button = qobject_cast<QPushButton*>(focus)) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        }
+        // On the list, Enter views (with Shift) or runs the marked entries;
+        // both come with the viewing operations.
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Menu) {
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        openWindowMenu(focus->mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CButtonMainDlg::reject() {
+    if (escapeCloses_) {
+        closeSequence();
+    }
+}
+
+void CButtonMainDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    closeSequence();
+}
+
+void CButtonMainDlg::closeSequence() {
+    if (!pendingChangesAllowClosing()) {
+        return;
+    }
+    done(1);
+}
+
+void CButtonMainDlg::done(int result) {
+    shutdown();
+    QDialog::done(result);
+}
+
+void CButtonMainDlg::shutdown() {
+    if (shutDown_ || !initialised_) {
+        return;
+    }
+    shutDown_ = true;
+    const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        settings_.MainT = qint16(normal.top());
+        settings_.MainL = qint16(normal.left());
+        settings_.ButtonW = qint16(normal.width());
+        settings_.ButtonH = qint16(normal.height());
+    }
+    app::SettingsStore store(context_.profile);
+    store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
+                             app::SettingsStore::InstDir(context_.programPath),
+                             context_.slot.AnotherCopyRuns());
+    if (workDirectory_) {
+        workDirectory_->Remove();
+    }
+    dialogs::HelpWindow::closeHelp();
+}
+
+void CButtonMainDlg::onSort() {
+    // The sort dialog comes with the sorting code; until then the sort
+    // button re-sorts with the current settings.
+    contents_->ApplySortChoice(settings_.Sort1, settings_.Sort2);
+}
+
+void CButtonMainDlg::onDirectoryChosen(int index) {
+    contents_->ShowDirectoryEntries(index, index >= 0 ? directoryBox_->itemText(index) : QString());
+}
+
+// --- contents::ContentsWindow
+
+void CButtonMainDlg::setArchiveTotals(const QString& text) {
+    archiveTotals_->setCaption(text);
+}
+
+void CButtonMainDlg::setMarkedTotals(const QString& text) {
+    markedTotals_->setCaption(text);
+}
+
+void CButtonMainDlg::setCommandStates(const contents::CommandStates& states) {
+    auto apply = [](QPushButton* button, const std::optional<bool>& state) {
+        if (state) {
+            button->setEnabled(*state);
+        }
+    };
+    apply(unpack_, states.unpack);
+    apply(pack_, states.pack);
+    apply(erase_, states.erase);
+    apply(view_, states.view);
+    apply(selAll_, states.selectAll);
+    apply(sort_, states.sort);
+}
+
+void CButtonMainDlg::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void CButtonMainDlg::setDirectoryItems(const QStringList& items) {
+    const QSignalBlocker quiet(directoryBox_);
+    directoryBox_->clear();
+    directoryBox_->addItems(items);
+    directoryBox_->setCurrentIndex(-1);
+}
+
+void CButtonMainDlg::selectDirectoryItem(int index) {
+    const QSignalBlocker quiet(directoryBox_);
+    directoryBox_->setCurrentIndex(index);
+}
+
+void CButtonMainDlg::setListExtent(const QString& longestLine) {
+    if (longestLine.isEmpty()) {
+        delegate_->setExtent(0);
+    } else {
+        const QFontMetrics metrics(list_->font());
+        delegate_->setExtent(metrics.horizontalAdvance(longestLine) + metrics.averageCharWidth());
+    }
+    list_->relayout();
+}
+
+void CButtonMainDlg::focusList() {
+    list_->setFocus();
+}
+
+void CButtonMainDlg::setBusy(bool busy) {
+    if (busy) {
+        if (busyDepth_++ == 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void CButtonMainDlg::showError(const QString& text, const QString& title, bool beep) {
+    if (beep) {
+        QApplication::beep();
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QString& startDirectory,
+                                                                     bool dateOrder) {
+    dialogs::COpenFileDlg dialog(dialogs::COpenFileDlg::OpenArchive, startDirectory,
+                                 context_.profile.path(), this);
+    dialog.setDateOrder(dateOrder);
+    if (dialog.exec() != 1) {
+        return std::nullopt;
+    }
+    contents::ArchiveChoice choice;
+    choice.paths = dialog.selectedPaths();
+    choice.currentDir = dialog.currentDir();
+    choice.dateOrder = dialog.dateOrder();
+    return choice;
+}
+
+void CButtonMainDlg::startInstance(const QString& path) {
+    const QString program =
+        context_.programPath.isEmpty() ? QApplication::applicationFilePath() : context_.programPath;
+    QProcess::startDetached(program, {path});
+}
+
+bool CButtonMainDlg::pendingChangesAllowClosing() {
+    // Edited entries and the modified new archive are checked here once the
+    // update-after-editing operations exist; nothing can be pending before.
+    return true;
+}
+
+} // namespace kiri::mainwnd

@@ -1,0 +1,349 @@
+// The contents list's decisions over a recording door and a scripted window:
+// what a listing fills, marks and their totals, the directory filter, the
+// open command and the sort choice.
+
+#include "contents/ContentsList.h"
+
+#include "app/RecordingArchiverLibrary.h"
+#include "app/Settings.h"
+#include "contents/CommandPath.h"
+#include "lha/command/ListingWriter.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <deque>
+#include <gtest/gtest.h>
+
+using kiri::app::ArchiveKind;
+using kiri::app::ArchiverRun;
+using kiri::app::RecordingArchiverLibrary;
+using kiri::contents::ArchiveChoice;
+using kiri::contents::CommandStates;
+using kiri::contents::ContentsList;
+
+namespace {
+
+// The window side, as the contents list drives it.
+struct ScriptedWindow : kiri::contents::ContentsWindow {
+    QString archiveTotals, markedTotals, caption, extentLine;
+    QStringList directoryItems;
+    int selectedDirectory = -1;
+    // The enabled state of unpack, pack, delete, view, mark all and sort.
+    CommandStates states{false, true, false, false, false, false};
+    std::vector<std::pair<QString, QString>> errors;
+    std::deque<std::optional<ArchiveChoice>> choices;
+    QStringList startedInstances;
+    int busy = 0;
+
+    void setArchiveTotals(const QString& text) override { archiveTotals = text; }
+    void setMarkedTotals(const QString& text) override { markedTotals = text; }
+    void setCommandStates(const CommandStates& s) override {
+        for (auto [field, value] : {std::pair{&states.unpack, s.unpack},
+                                    {&states.pack, s.pack},
+                                    {&states.erase, s.erase},
+                                    {&states.view, s.view},
+                                    {&states.selectAll, s.selectAll},
+                                    {&states.sort, s.sort}}) {
+            if (value) {
+                *field = value;
+            }
+        }
+    }
+    void setCaption(const QString& text) override { caption = text; }
+    void setDirectoryItems(const QStringList& items) override {
+        directoryItems = items;
+        selectedDirectory = -1;
+    }
+    void selectDirectoryItem(int index) override { selectedDirectory = index; }
+    void setListExtent(const QString& line) override { extentLine = line; }
+    void focusList() override {}
+    void setBusy(bool on) override { busy += on ? 1 : -1; }
+    void showError(const QString& text, const QString& title, bool) override {
+        errors.emplace_back(text, title);
+    }
+    std::optional<ArchiveChoice> chooseArchive(const QString&, bool) override {
+        if (choices.empty()) {
+            return std::nullopt;
+        }
+        auto choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
+    void startInstance(const QString& path) override { startedInstances << path; }
+    bool pendingChangesAllowClosing() override { return true; }
+};
+
+struct MemberSpec {
+    std::string path;
+    std::uint64_t size;
+    std::int64_t mtime = 1714534496; // 2024-05-01 12:34:56 in Tokyo
+};
+
+// The LZH library's own listing of such members, as the list command gives it.
+std::string lzhListing(const QString& argument, const std::vector<MemberSpec>& specs) {
+    std::vector<kiri::lha::Member> members;
+    for (const auto& spec : specs) {
+        kiri::lha::Member member;
+        member.path = spec.path;
+        member.originalSize = spec.size;
+        member.compressedSize = spec.size / 2;
+        member.method = "-lh5-";
+        member.mtime = spec.mtime;
+        member.unixMode = 0100644;
+        members.push_back(member);
+    }
+    return kiri::lha::ListingWriter().write(argument.toStdString(), members);
+}
+
+class ContentsListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.Sort1 = 4;
+        settings.FontFlag = 1;
+    }
+
+    // Scripts the listing of `path` and lists it as the open archive.
+    bool list(const QString& path, const std::vector<MemberSpec>& members, bool subDirs = false) {
+        settings.SubDirFlag = subDirs ? 1 : 0;
+        const QString argument = kiri::contents::CommandArgument(path);
+        door.script("l -x " + argument.toStdString(), {0, lzhListing(argument, members)});
+        window.choices.push_back(ArchiveChoice{{path}, QStringLiteral("/tmp"), false});
+        // The open command lists only files that exist.
+        kiri::test::writeFile(path.toStdString(), "archive");
+        contents.OpenArchive();
+        return window.errors.empty();
+    }
+
+    void mark(std::initializer_list<int> rows) {
+        for (int row : rows) {
+            contents.selection().select(contents.model().index(row), QItemSelectionModel::Select);
+        }
+    }
+
+    QStringList shownPaths() const {
+        QStringList paths;
+        for (const auto* entry : contents.model().entries()) {
+            paths << entry->Path();
+        }
+        return paths;
+    }
+
+    kiri::test::TempDir temp;
+    kiri::app::Settings settings;
+    RecordingArchiverLibrary door;
+    ScriptedWindow window;
+    ContentsList contents{door, settings, window, temp.path() / "work"};
+    const std::vector<MemberSpec> sample = {{"readme.txt", 1000},
+                                            {"src/main.c", 2000},
+                                            {"src/lib/util.c", 500},
+                                            {"src/", 0},
+                                            {"empty.dat", 0}};
+};
+
+TEST_F(ContentsListTest, ListingFillsListTotalsDirectoriesAndStates) {
+    const QString path = QString::fromStdString((temp / "a.lzh").string());
+    ASSERT_TRUE(list(path, sample));
+    EXPECT_EQ(door.commands().back(), "l -x " + path.toStdString() + " ");
+    // Zero-size and directory members are not shown; their directories are.
+    EXPECT_EQ(shownPaths(), (QStringList{"readme.txt", "src/main.c", "src/lib/util.c"}));
+    EXPECT_EQ(window.archiveTotals, "3 file(s), 3500 bytes ");
+    EXPECT_EQ(window.markedTotals, "選択 0 file(s), 0 bytes");
+    EXPECT_EQ(window.directoryItems, (QStringList{"[NoDirectory]", "SRC/", "SRC/LIB/"}));
+    EXPECT_EQ(window.caption, " ｷﾘｺ 《" + path + "》");
+    EXPECT_EQ(window.states, (CommandStates{false, true, false, false, true, true}));
+    EXPECT_FALSE(window.extentLine.isEmpty());
+    EXPECT_EQ(window.busy, 0);
+    EXPECT_EQ(contents.EntryDateTime(0), "24-05-01 12:34:56");
+}
+
+TEST_F(ContentsListTest, PathsWithBlanksQuotesAndJapaneseAreQuotedAndListed) {
+    for (const char* name : {"my archive.lzh", "say \"hi\".lzh", "-dash.lzh", "日本語の書庫.lzh"}) {
+        const QString path = QString::fromStdString((temp / name).string());
+        window.errors.clear();
+        ASSERT_TRUE(list(path, sample)) << name;
+        const std::string expected =
+            "l -x " + kiri::contents::QuoteCommandPath(path).toStdString() + " ";
+        EXPECT_EQ(door.commands().back(), expected);
+        EXPECT_EQ(contents.model().rowCount(), 3) << name;
+    }
+    EXPECT_EQ(kiri::contents::QuoteCommandPath("/a/say \"hi\".lzh"), "\"/a/say \"\"hi\"\".lzh\"");
+    EXPECT_EQ(kiri::contents::SplitCommandPaths("\"/a/b c.lzh\" /d.lzh \"x\"\"y\" "),
+              (QStringList{"/a/b c.lzh", "/d.lzh", "x\"y"}));
+}
+
+TEST_F(ContentsListTest, MarksRecountTotalsAndSwitchCommands) {
+    ASSERT_TRUE(list(QString::fromStdString((temp / "a.lzh").string()), sample));
+    mark({0, 1});
+    EXPECT_EQ(window.markedTotals, "選択 2 file(s), 3000 bytes");
+    EXPECT_EQ(window.states, (CommandStates{true, true, true, true, true, true}));
+    const auto marked = contents.MarkedEntries();
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0]->Path(), "readme.txt");
+
+    contents.selection().clearSelection();
+    EXPECT_EQ(window.markedTotals, "選択 0 file(s), 0 bytes");
+    EXPECT_EQ(window.states, (CommandStates{false, true, false, false, true, true}));
+
+    contents.MarkAllEntries();
+    EXPECT_EQ(window.markedTotals, "選択 3 file(s), 3500 bytes");
+    EXPECT_EQ(contents.MarkedEntries().size(), 3u);
+    // Marking all again never toggles marks off.
+    contents.MarkAllEntries();
+    EXPECT_EQ(contents.MarkedCount(), 3);
+}
+
+TEST_F(ContentsListTest, ZipArchiveNeverEnablesDeleteOrPack) {
+    const QString path = QString::fromStdString((temp / "b.zip").string());
+    const std::string zipListing = " Length  Date      Time    Name\n"
+                                   " ------  ----      ----    ----\n"
+                                   "   1234  24-05-01  12:34   1200  Defl:N  1234ABCD ^doc/a.txt\n"
+                                   "    200  24-05-02  08:00    100  Defl:N  1234ABCD ^b.txt\n"
+                                   " ------                                   -------\n"
+                                   "   1434                      2 files\n";
+    door.script("-lv " + path.toStdString() + " ", {0, zipListing});
+    kiri::test::writeFile(path.toStdString(), "zip");
+    window.choices.push_back(ArchiveChoice{{path}, "/tmp", false});
+    contents.OpenArchive();
+    ASSERT_TRUE(window.errors.empty());
+    EXPECT_EQ(contents.ArchiveKind(), ArchiveKind::Zip);
+    EXPECT_FALSE(*window.states.pack);
+    contents.MarkAllEntries();
+    EXPECT_TRUE(*window.states.unpack);
+    EXPECT_FALSE(*window.states.erase);
+    EXPECT_FALSE(*window.states.pack);
+}
+
+TEST_F(ContentsListTest, DirectoryFilterShowsOnlyThatDirectory) {
+    ASSERT_TRUE(list(QString::fromStdString((temp / "a.lzh").string()), sample, true));
+    // Listing with per-directory display shows the first directory item.
+    EXPECT_EQ(window.selectedDirectory, 0);
+    EXPECT_EQ(shownPaths(), QStringList{"readme.txt"});
+    EXPECT_EQ(window.archiveTotals, "1 file(s), 1000 bytes ");
+
+    contents.ShowDirectoryEntries(1, "SRC/");
+    EXPECT_EQ(shownPaths(), QStringList{"src/main.c"});
+    mark({0});
+    // The directory already applied does not refill and keeps the marks.
+    contents.ShowDirectoryEntries(1, "SRC/");
+    EXPECT_EQ(contents.MarkedCount(), 1);
+
+    contents.ShowDirectoryEntries(5, "NOWHERE/");
+    EXPECT_TRUE(shownPaths().isEmpty());
+    EXPECT_EQ(window.archiveTotals, "0 file(s), 0 bytes ");
+    contents.ShowDirectoryEntries(-1, QString());
+    EXPECT_EQ(contents.DirectoryFilter(), "NOWHERE/");
+}
+
+TEST_F(ContentsListTest, FailedListingResetsToTheNewArchive) {
+    ASSERT_TRUE(list(QString::fromStdString((temp / "a.lzh").string()), sample));
+    const QString bad = QString::fromStdString((temp / "bad.lzh").string());
+    door.script("l -x " + bad.toStdString() + " ", {2, "bad.lzh: not an LZH archive\n"});
+    kiri::test::writeFile(bad.toStdString(), "not an archive");
+    window.choices.push_back(ArchiveChoice{{bad}, "/tmp", false});
+    contents.OpenArchive();
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_TRUE(window.errors[0].first.startsWith("LHAのファイルではありません"));
+    EXPECT_TRUE(window.errors[0].first.contains("not an LZH archive"));
+    EXPECT_EQ(window.errors[0].second, "ファイルを開く");
+    EXPECT_EQ(contents.ArchivePath(), "newfile.lzh");
+    EXPECT_EQ(contents.model().rowCount(), 0);
+    EXPECT_EQ(contents.EntryCount(), 0);
+    EXPECT_EQ(window.archiveTotals, "0 file(s), 0 bytes ");
+    EXPECT_EQ(window.caption, "ｷﾘｺ");
+    EXPECT_EQ(window.states, (CommandStates{false, true, false, false, false, false}));
+    // A listing that does not hold together fails the same way.
+    door.script("l -x " + bad.toStdString() + " ", {0, "Listing of archive : garbage\n"});
+    window.choices.push_back(ArchiveChoice{{bad}, "/tmp", false});
+    contents.OpenArchive();
+    EXPECT_EQ(window.errors.size(), 2u);
+}
+
+TEST_F(ContentsListTest, FontFlagZeroMarksEverythingAfterListing) {
+    settings.FontFlag = 0;
+    ASSERT_TRUE(list(QString::fromStdString((temp / "a.lzh").string()), sample));
+    EXPECT_EQ(window.markedTotals, "選択 3 file(s), 3500 bytes");
+    EXPECT_TRUE(*window.states.erase);
+}
+
+TEST_F(ContentsListTest, OpenCommandOpensFirstAndStartsCopiesForTheRest) {
+    const auto work = temp / "work";
+    kiri::test::writeFile(work / "viewed.txt", "x");
+    kiri::test::writeFile(work / "sub" / "keep.txt", "y");
+    const QString a = QString::fromStdString((temp / "a.lzh").string());
+    const QString b = QString::fromStdString((temp / "b.zip").string());
+    kiri::test::writeFile(a.toStdString(), "a");
+    door.script("l -x " + a.toStdString() + " ", {0, lzhListing(a + " ", sample)});
+    window.choices.push_back(ArchiveChoice{{a, b}, "/chosen/dir", true});
+    contents.OpenArchive();
+    EXPECT_EQ(contents.ArchivePath(), a);
+    EXPECT_EQ(window.startedInstances, QStringList{b});
+    EXPECT_EQ(settings.FilePath, "/chosen/dir");
+    EXPECT_EQ(settings.DateFlag, 1);
+    EXPECT_FALSE(std::filesystem::exists(work / "viewed.txt"));
+    EXPECT_TRUE(std::filesystem::exists(work / "sub" / "keep.txt"));
+}
+
+TEST_F(ContentsListTest, OpenCommandEdgeCases) {
+    // A name that does not exist is a new archive: nothing is listed.
+    const QString fresh = QString::fromStdString((temp / "new.lzh").string());
+    window.choices.push_back(ArchiveChoice{{fresh}, "/tmp", false});
+    contents.OpenArchive();
+    EXPECT_TRUE(door.commands().empty());
+    EXPECT_EQ(contents.ArchivePath(), fresh);
+    EXPECT_EQ(window.caption, " ｷﾘｺ 《" + fresh + "》");
+    EXPECT_TRUE(*window.states.selectAll);
+
+    // A ZIP archive without the ZIP module is refused and changes nothing.
+    door.setZipAvailable(false);
+    window.choices.push_back(ArchiveChoice{{"/x/a.b/c.ZIP"}, "/tmp", false});
+    contents.OpenArchive();
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_EQ(window.errors[0].first, "UnZip.DLLが組み込まれていません!");
+    EXPECT_EQ(window.errors[0].second, "ｷﾘｺ");
+    EXPECT_EQ(contents.ArchivePath(), fresh);
+
+    // Cancel changes nothing.
+    contents.OpenArchive();
+    EXPECT_EQ(contents.ArchivePath(), fresh);
+}
+
+TEST_F(ContentsListTest, KindComesFromTheFileNamesOwnExtension) {
+    const std::pair<const char*, ArchiveKind> cases[] = {{"/a/b.zip", ArchiveKind::Zip},
+                                                         {"/a/B.ZIP", ArchiveKind::Zip},
+                                                         {"/a.b/x.lzh", ArchiveKind::Lzh},
+                                                         {"/a.zip/x.lzh", ArchiveKind::Lzh},
+                                                         {"/a/backup.2024.zip", ArchiveKind::Zip},
+                                                         {"/a/zip", ArchiveKind::Lzh},
+                                                         {"/a/x.lha", ArchiveKind::Lzh}};
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(ContentsList::KindOfPath(QString::fromUtf8(path)), kind) << path;
+    }
+}
+
+TEST_F(ContentsListTest, SortChoiceRefillsOnlyWhenItChanged) {
+    ASSERT_TRUE(list(QString::fromStdString((temp / "a.lzh").string()),
+                     {{"b.txt", 10}, {"a.txt", 20}, {"c/a.txt", 30}}));
+    EXPECT_EQ(shownPaths(), (QStringList{"b.txt", "a.txt", "c/a.txt"}));
+    mark({0});
+    contents.ApplySortChoice(4, 0);
+    EXPECT_EQ(contents.MarkedCount(), 1);
+
+    contents.ApplySortChoice(0, 0);
+    EXPECT_EQ(shownPaths(), (QStringList{"a.txt", "b.txt", "c/a.txt"}));
+    EXPECT_EQ(contents.MarkedCount(), 0);
+    EXPECT_EQ(window.markedTotals, "選択 0 file(s), 0 bytes");
+    contents.ApplySortChoice(0, 1);
+    EXPECT_EQ(shownPaths(), (QStringList{"c/a.txt", "b.txt", "a.txt"}));
+    EXPECT_EQ(settings.Sort1, 0);
+    EXPECT_EQ(settings.Sort2, 1);
+
+    // With per-directory display, the shown lines are re-sorted in place.
+    settings.SubDirFlag = 1;
+    contents.ShowDirectoryEntries(0, "[NoDirectory]");
+    contents.ApplySortChoice(0, 0);
+    EXPECT_EQ(shownPaths(), (QStringList{"a.txt", "b.txt"}));
+}
+
+} // namespace
