@@ -73,11 +73,11 @@ public:
 private:
     void collectExisting(const std::string& name, const fs::path& disk,
                          const fs::file_status& status) {
-        const fs::path given(name);
-        std::string base = keepPaths_ ? storedPath(given) : storedPath(given.filename());
-        if (base.empty()) {
-            base = storedPath(disk.lexically_normal().filename());
+        fs::path given(name);
+        if (!given.has_filename() && given.has_parent_path()) {
+            given = given.parent_path(); // "src/" names the directory src
         }
+        const std::string base = keepPaths_ ? storedPath(given) : storedPath(given.filename());
         if (fs::is_directory(status)) {
             if (!recursive_) {
                 report_.fail(name + ": is a directory (-r2 takes its contents)");

@@ -139,8 +139,7 @@ CommandReport runExtract(const CommandContext& context) {
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
-    for (const std::string& name :
-         context.line.names.empty() ? std::vector<std::string>{} : selection.unmatchedNames) {
+    for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
     report.output +=

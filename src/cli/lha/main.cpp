@@ -1,0 +1,175 @@
+// kiri-lha: the LZH library's commands on the terminal. The arguments are
+// joined into one command text (quoted where needed) and run by the same
+// interpreter the application uses.
+
+#include "OverwritePrompt.h"
+#include "ProgressBar.h"
+#include "lha/CommandInterpreter.h"
+#include "lha/command/CommandExecutor.h"
+#include "lha/command/CommandLine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#ifndef KIRI_VERSION
+#define KIRI_VERSION "dev"
+#endif
+
+namespace {
+
+constexpr std::string_view usageText =
+    R"(Usage: kiri-lha COMMAND [SWITCHES] ARCHIVE [TARGET/] [NAMES...]
+
+Lists, tests, extracts and creates LZH (.lzh, .lha) archives.
+
+Commands:
+  l   list the members
+  v   list the members with details (header level, OS, owner, link target)
+  t   test the members: decode them and check their CRCs
+  e   extract the members into TARGET/ (default: the current directory)
+  x   extract the members with their directories
+  a   add files; a member of the same name is replaced
+  u   add files that are new, or newer than their member
+  d   delete the named members
+
+Switches (may be combined: -x1m1 is -x1 -m1, -r2x is -r2 -x):
+  -p         match NAMES against the members' whole paths
+  -x, -x1    e: recreate the members' directories below TARGET/;
+             a/u: store each path as given (without a leading "/")
+  -x0        e/x: put every file directly into TARGET/; a/u: store base names
+  -c1        overwrite files in the way without asking or comparing dates
+  -m0        leave files in the way alone (the member is skipped)
+  -m1        overwrite a file in the way only when the member is newer
+  -m2        extract under a free name NAME(1).EXT, NAME(2).EXT, ...
+  -r0        a/u: do not descend into directories (the default)
+  -r2        a/u: descend into directories
+  -o5, -o6, -o7   method for new members: -lh5- (default), -lh6-, -lh7-
+  -h0, -h1, -h2   header level for new members (default 2)
+  --         end of the switches
+
+Switches come before ARCHIVE; ARCHIVE, TARGET/ and NAMES are taken as typed
+(an argument after the archive is never a switch). A target directory is the
+argument after the archive that ends in "/". NAMES may use the wildcards
+* and ? ("*.*" is every name); without -p a name without a directory part
+matches a member of that name in any directory. A name is first compared
+exactly, then without regard to case. With no NAMES, e/x/t/l take every
+member and a/u take every file of the current directory (and below with -r2;
+without -x the paths below it are kept too, so that nothing collides).
+
+When a file is in the way of an extraction and no switch decides, kiri-lha
+asks on the terminal: [y]es, [n]o, [a]ll, [q]uit. When standard input is
+not a terminal it leaves the file alone and says so.
+
+New names are stored in code page 932 (Shift-JIS) when every character has
+a code there, in UTF-8 otherwise; names are shown in UTF-8.
+
+Exit status:
+  0  success (members skipped because a file was in the way count as done)
+  1  some members failed, a named member or file was not found, or the run
+     was stopped with [q]uit
+  2  the command could not run: bad syntax, not an LZH archive, unreadable
+
+Options:
+  --help     show this text
+  --version  show the version
+)";
+
+bool isSwitch(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// Builds the interpreter's command text from the arguments: the command and
+// the switches as they are, every other word quoted where needed.
+bool buildCommandText(const std::vector<std::string>& arguments, std::string& text,
+                      std::string& error) {
+    text = arguments[0];
+    std::size_t i = 1;
+    for (; i < arguments.size() && isSwitch(arguments[i]); ++i) {
+        if (arguments[i] == "--") {
+            ++i;
+            break;
+        }
+        if (arguments[i].find_first_of(" \t\"") != std::string::npos) {
+            error = "bad switch \"" + arguments[i] + "\"";
+            return false;
+        }
+        text += " " + arguments[i];
+    }
+    for (; i < arguments.size(); ++i) {
+        text += " " + kiri::lha::quoteForCommand(arguments[i]);
+    }
+    return true;
+}
+
+bool mentionsSkipped(const std::string& output) {
+    return output.starts_with("skipped ") || output.find("\nskipped ") != std::string::npos;
+}
+
+void writeText(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) {
+        writeText(stderr, std::string(usageText));
+        return 2;
+    }
+    if (arguments[0] == "--help" || arguments[0] == "-h") {
+        writeText(stdout, std::string(usageText));
+        return 0;
+    }
+    if (arguments[0] == "--version") {
+        writeText(stdout, std::string("kiri-lha ") + KIRI_VERSION + " (LZH library " +
+                              std::string(kiri::lha::libraryVersion()) + ")\n");
+        return 0;
+    }
+    std::string command;
+    std::string error;
+    if (!buildCommandText(arguments, command, error)) {
+        writeText(stderr, "kiri-lha: " + error + "\n");
+        return 2;
+    }
+
+    const bool interactive = isatty(STDIN_FILENO) != 0;
+    kiri::cli::ProgressBar progress(STDERR_FILENO);
+    kiri::cli::OverwritePrompt prompt(stdin, stderr);
+    kiri::lha::CommandHooks hooks;
+    if (interactive) {
+        hooks.askOverwrite = [&](const std::filesystem::path& existing) {
+            progress.clear();
+            return prompt.ask(existing);
+        };
+    }
+    if (isatty(STDERR_FILENO)) {
+        hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string& name) {
+            progress.update(done, total, name);
+        };
+    }
+
+    const kiri::lha::CommandReport report = kiri::lha::executeCommand(command, {}, hooks);
+    progress.clear();
+    writeText(stdout, report.output);
+    if (!report.errors.empty()) {
+        std::string errors;
+        std::size_t start = 0;
+        while (start < report.errors.size()) {
+            const std::size_t end = report.errors.find('\n', start);
+            errors += "kiri-lha: " + report.errors.substr(start, end - start) + "\n";
+            start = end == std::string::npos ? report.errors.size() : end + 1;
+        }
+        writeText(stderr, errors);
+    }
+    if (!interactive && mentionsSkipped(report.output)) {
+        writeText(stderr, "kiri-lha: standard input is not a terminal, so files in the way were "
+                          "left alone (-c1 overwrites them, -m1 when older, -m2 renames)\n");
+    }
+    return report.status;
+}

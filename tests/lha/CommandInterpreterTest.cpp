@@ -1,0 +1,424 @@
+#include "lha/CommandInterpreter.h"
+
+#include "lha/Archive.h"
+#include "lha/command/CommandExecutor.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace kiri::lha;
+using kiri::test::readFile;
+using kiri::test::TempDir;
+using kiri::test::writeFile;
+
+namespace {
+
+// The member paths and fields as the application's listing parser reads them.
+struct ListedEntry {
+    std::string path, size, date, time;
+};
+
+std::vector<ListedEntry> parseListing(const std::string& listing, std::size_t L) {
+    const std::size_t files = listing.find("files ");
+    EXPECT_NE(files, std::string::npos);
+    const int count = std::stoi(listing.substr(files - 5, 4));
+    std::vector<ListedEntry> entries;
+    std::size_t pos = 177 + L;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t pathEnd = listing.find('\n', pos);
+        const std::size_t infoEnd = listing.find('\n', pathEnd + 1);
+        const std::string info = listing.substr(pathEnd + 1, infoEnd - pathEnd - 1);
+        entries.push_back({listing.substr(pos, pathEnd - pos), info.substr(17, 7),
+                           info.substr(42, 8), info.substr(51, 8)});
+        pos = infoEnd + 1;
+    }
+    return entries;
+}
+
+std::vector<std::string> pathsOf(const std::vector<ListedEntry>& entries) {
+    std::vector<std::string> paths;
+    for (const ListedEntry& entry : entries) {
+        paths.push_back(entry.path);
+    }
+    return paths;
+}
+
+void setMtime(const fs::path& path, std::time_t when) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() +
+                                  std::chrono::seconds(when - std::time(nullptr)));
+}
+
+class CommandInterpreterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+        work = dir / "work";
+        fs::create_directories(work);
+        writeFile(work / "a.txt", "alpha\n");
+        writeFile(work / "src/main.c", "int main() { return 0; }\n");
+        writeFile(work / "src/lib/util.c", "void util(void) {}\n");
+        writeFile(work / "日本語.txt", "にほんご\n");
+        writeFile(work / "my docs/read me.txt", "blank in both\n");
+        archive = (dir / "doc.lzh").string();
+        arc = archive + " "; // the application's archive path ends in one blank
+    }
+
+    CommandResult run(const std::string& command, const fs::path& wd = {}) {
+        return runCommand(command, wd.empty() ? work : wd);
+    }
+
+    // Packs the fixture the way the application's file mode does: one run per
+    // file, "a -x1 " + archive path + " " + file.
+    void packFixture() {
+        for (const char* file : {"a.txt", "src/main.c", "src/lib/util.c", "日本語.txt"}) {
+            const CommandResult result = run("a -x1 " + arc + " " + file);
+            ASSERT_EQ(result.status, 0) << result.output;
+        }
+        const CommandResult quoted = run("a -x1 " + arc + " \"my docs/read me.txt\"");
+        ASSERT_EQ(quoted.status, 0) << quoted.output;
+    }
+
+    TempDir dir;
+    fs::path work;
+    std::string archive, arc;
+};
+
+TEST_F(CommandInterpreterTest, PackThenListAsTheApplicationReadsIt) {
+    packFixture();
+    const CommandResult listing = run("l -x " + arc);
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    const auto entries = parseListing(listing.output, arc.size());
+    EXPECT_EQ(pathsOf(entries), (std::vector<std::string>{"a.txt", "src/main.c", "src/lib/util.c",
+                                                          "日本語.txt", "my docs/read me.txt"}));
+    EXPECT_EQ(entries[0].size, "      6");
+    // The listed time is what formatting the extracted file's time gives.
+    ASSERT_EQ(run("e -c1 -m1 -p " + arc + " " + (dir / "out/").string() + " a.txt").status, 0);
+    const std::time_t mtime = [&] {
+        struct stat st {};
+        stat((dir / "out/a.txt").c_str(), &st);
+        return st.st_mtime;
+    }();
+    char text[32];
+    std::strftime(text, sizeof text, "%y-%m-%d %H:%M:%S", std::localtime(&mtime));
+    EXPECT_EQ(entries[0].date + " " + entries[0].time, text);
+}
+
+TEST_F(CommandInterpreterTest, ListingOffsetFollowsTheArchiveArgument) {
+    packFixture();
+    const std::string spaced = (dir / "with blank.lzh").string();
+    fs::copy_file(archive, spaced);
+    const std::string japanese = (dir / "書庫.lzh").string();
+    fs::copy_file(archive, japanese);
+    struct Case {
+        std::string command;
+        std::size_t L;
+    } cases[] = {
+        {"l -x " + arc, arc.size()},
+        {"l -x  " + arc + "  ", arc.size()},             // extra blanks around it
+        {"l -x " + archive, archive.size() + 1},         // no blank after it
+        {"l -x \"" + spaced + "\" ", spaced.size() + 3}, // quoted: as it stood
+        {"l -x " + japanese + " ", japanese.size() + 1},
+        {"l -x doc.lzh ", std::string("doc.lzh ").size()}, // relative to the run's directory
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = run(c.command, dir.path());
+        ASSERT_EQ(result.status, 0) << c.command << "\n" << result.output;
+        const auto entries = parseListing(result.output, c.L);
+        ASSERT_EQ(entries.size(), 5u) << c.command;
+        EXPECT_EQ(entries[0].path, "a.txt") << c.command;
+        EXPECT_EQ(entries[4].path, "my docs/read me.txt") << c.command;
+    }
+}
+
+TEST_F(CommandInterpreterTest, ExtractCommandsOfTheApplicationReachTheirFiles) {
+    packFixture();
+    const std::string dest = (dir / "dest").string() + "/";
+    const std::string workDir = (dir / "lh_tmp0").string() + "/";
+    struct Case {
+        std::string command;
+        std::string expectedFile; // below dir
+        std::string content;
+    } cases[] = {
+        // The extract table, with the member named by its true path or by
+        // the upper-cased entry line text.
+        {"e -m0 -x1 -p " + arc + " " + dest + " src\\main.c", "dest/src/main.c", "int main"},
+        {"e -c1 -m1 -p -x1 " + arc + " " + dest + " SRC\\MAIN.C", "dest/src/main.c", "int main"},
+        {"e -c1 -m1 -x1 -p " + arc + " " + dest + " src\\lib\\util.c", "dest/src/lib/util.c",
+         "void util"},
+        {"e -c1 -m1 -p " + arc + " " + dest + " SRC\\LIB\\UTIL.C", "dest/util.c", "void util"},
+        {"e -m0 -p " + arc + " " + dest + " A.TXT", "dest/a.txt", "alpha"},
+        {"e -m0 -p " + arc + " " + dest + " my docs\\read me.txt", "",
+         ""}, // unquoted blank: two names
+        {"e -m0 -p " + arc + " " + dest + " \"my docs\\read me.txt\"", "dest/read me.txt",
+         "blank in"},
+        {"e -m0 -p " + arc + " " + dest + " 日本語.txt", "dest/日本語.txt", "にほんご"},
+        // Viewing: into the work directory, the sub-directory in the target.
+        {"e -p -m1 " + arc + " " + workDir + " a.txt", "lh_tmp0/a.txt", "alpha"},
+        {"e -p -m1 " + arc + " " + workDir + "src/ src\\main.c", "lh_tmp0/src/main.c", "int main"},
+        {"e -p -m1 " + arc + " " + workDir + "SRC\\LIB\\ SRC\\LIB\\UTIL.C",
+         "lh_tmp0/SRC/LIB/UTIL.c", ""},
+        // Dragging out: straight into the work directory.
+        {"e " + arc + " " + workDir + " a.txt", "lh_tmp0/a.txt", "alpha"},
+        {"e -p " + arc + " " + workDir + " src\\lib\\util.c", "lh_tmp0/util.c", "void util"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = run(c.command);
+        if (c.expectedFile.empty()) {
+            EXPECT_EQ(result.status, 1) << c.command << "\n" << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << c.command << "\n" << result.output;
+        if (c.content.empty()) {
+            // Where the application named the sub-directory in upper case,
+            // the file keeps the member's own name in it.
+            EXPECT_TRUE(fs::exists(dir / "lh_tmp0/SRC/LIB/util.c")) << c.command;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(dir / c.expectedFile)) << c.command << "\n" << result.output;
+        EXPECT_TRUE(readFile(dir / c.expectedFile).starts_with(c.content)) << c.command;
+    }
+}
+
+TEST_F(CommandInterpreterTest, ConflictSwitches) {
+    packFixture();
+    const fs::path dest = dir / "dest";
+    const std::string target = dest.string() + "/";
+    const std::time_t memberTime = std::time(nullptr) - 3600;
+    setMtime(work / "a.txt", memberTime);
+    ASSERT_EQ(run("a " + arc + " a.txt").status, 0);
+
+    const auto existing = [&](std::string_view content, std::time_t when) {
+        writeFile(dest / "a.txt", content);
+        setMtime(dest / "a.txt", when);
+    };
+    // -m0 (and no -m): a file in the way stays; the member is reported as skipped.
+    existing("mine", memberTime + 100);
+    CommandResult result = run("e -m0 -p " + arc + " " + target + " a.txt");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("skipped"), std::string::npos) << result.output;
+    EXPECT_EQ(readFile(dest / "a.txt"), "mine");
+    EXPECT_EQ(run("e -p " + arc + " " + target + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dest / "a.txt"), "mine");
+    // -m1: only an older file is replaced.
+    EXPECT_EQ(run("e -m1 -p " + arc + " " + target + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dest / "a.txt"), "mine");
+    existing("old", memberTime - 100);
+    EXPECT_EQ(run("e -m1 -p " + arc + " " + target + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dest / "a.txt"), "alpha\n");
+    // -c1 -m1: replaced whatever its date.
+    existing("newer", memberTime + 100);
+    EXPECT_EQ(run("e -c1 -m1 -p " + arc + " " + target + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dest / "a.txt"), "alpha\n");
+    // -m2: a free name beside it.
+    existing("keep", memberTime);
+    EXPECT_EQ(run("e -p -x1m2 " + arc + " " + target + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dest / "a.txt"), "keep");
+    EXPECT_EQ(readFile(dest / "a(1).txt"), "alpha\n");
+}
+
+TEST_F(CommandInterpreterTest, AskHookAnswers) {
+    packFixture();
+    const fs::path dest = dir / "dest";
+    for (const char* name : {"a.txt", "src/main.c", "src/lib/util.c"}) {
+        writeFile(dest / name, "old");
+    }
+    std::vector<fs::path> asked;
+    std::vector<CommandHooks::Answer> answers;
+    CommandHooks hooks;
+    hooks.askOverwrite = [&](const fs::path& path) {
+        asked.push_back(path);
+        const auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    const std::string command =
+        "x " + arc + " " + dest.string() + "/ a.txt src/main.c src/lib/util.c";
+    answers = {CommandHooks::Answer::No, CommandHooks::Answer::All};
+    CommandResult result = runCommand(command, work, hooks);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(asked.size(), 2u); // "all" answers for the rest
+    EXPECT_EQ(readFile(dest / "a.txt"), "old");
+    EXPECT_TRUE(readFile(dest / "src/main.c").starts_with("int main"));
+    EXPECT_TRUE(readFile(dest / "src/lib/util.c").starts_with("void util"));
+
+    writeFile(dest / "a.txt", "old");
+    writeFile(dest / "src/main.c", "old");
+    asked.clear();
+    answers = {CommandHooks::Answer::Quit};
+    result = runCommand(command, work, hooks);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(readFile(dest / "src/main.c"), "old");
+    // -m0 decides by itself: no question.
+    asked.clear();
+    result = runCommand("e -m0 " + arc + " " + dest.string() + "/ a.txt", work, hooks);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(CommandInterpreterTest, PackCommandsOfTheApplication) {
+    const std::string pack = (work / "src").string() + "/";
+    struct Case {
+        std::string command;
+        fs::path wd;
+        std::vector<std::string> expected; // member paths, in any order
+    } cases[] = {
+        // File mode: absolute paths, stored as given without "/" or by base name.
+        {"a -x1 " + arc + " " + (work / "src/main.c").string(),
+         {},
+         {(work / "src/main.c").relative_path().generic_string()}},
+        {"a -x " + arc + " " + (work / "a.txt").string(),
+         {},
+         {(work / "a.txt").relative_path().generic_string()}},
+        {"a " + arc + " " + (work / "src/lib/util.c").string(), {}, {"util.c"}},
+        // Directory mode with absolute paths.
+        {"u -r2x " + arc + " " + pack,
+         {},
+         {(work / "src").relative_path().generic_string() + "/",
+          (work / "src/main.c").relative_path().generic_string(),
+          (work / "src/lib").relative_path().generic_string() + "/",
+          (work / "src/lib/util.c").relative_path().generic_string()}},
+        {"u -r0x1 " + arc + " " + pack + "*.*",
+         {},
+         {(work / "src/main.c").relative_path().generic_string()}},
+        // Directory mode from the packed directory itself.
+        {"u -r2x1 " + arc, work / "src", {"main.c", "lib/", "lib/util.c"}},
+        {"u -r0x " + arc, work / "src", {"main.c"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(archive);
+        const CommandResult result = run(c.command, c.wd);
+        ASSERT_EQ(result.status, 0) << c.command << "\n" << result.output;
+        const auto archived = Archive::open(archive);
+        std::vector<std::string> paths;
+        for (const Member& member : archived->members()) {
+            paths.push_back(member.path);
+        }
+        std::sort(paths.begin(), paths.end());
+        std::vector<std::string> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected) << c.command;
+    }
+}
+
+TEST_F(CommandInterpreterTest, UpdateTakesOnlyNewerFilesAndRepackReplaces) {
+    packFixture();
+    const std::time_t past = std::time(nullptr) - 7200;
+    // Re-packing an edited copy: "a " + archive path + " " + the copy.
+    const fs::path copy = dir / "lh_tmp0/a.txt";
+    writeFile(copy, "edited\n");
+    ASSERT_EQ(run("a " + arc + " " + copy.string()).status, 0);
+    ASSERT_EQ(run("e -c1 -m1 -p " + arc + " " + (dir / "check/").string() + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dir / "check/a.txt"), "edited\n");
+    // u leaves a member alone when the file is not newer.
+    writeFile(work / "a.txt", "older\n");
+    setMtime(work / "a.txt", past);
+    const CommandResult result = run("u " + arc + " a.txt");
+    EXPECT_EQ(result.status, 0) << result.output;
+    ASSERT_EQ(run("e -c1 -m1 -p " + arc + " " + (dir / "check/").string() + " a.txt").status, 0);
+    EXPECT_EQ(readFile(dir / "check/a.txt"), "edited\n");
+}
+
+TEST_F(CommandInterpreterTest, DeleteWithThreeBlanks) {
+    packFixture();
+    const CommandResult result = run("d -p " + arc + "  " + " A.TXT src\\lib\\util.c");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto entries = parseListing(run("l -x " + arc).output, arc.size());
+    EXPECT_EQ(pathsOf(entries),
+              (std::vector<std::string>{"src/main.c", "日本語.txt", "my docs/read me.txt"}));
+    const CommandResult missing = run("d -p " + arc + "  " + " nothing.c");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("nothing.c"), std::string::npos);
+}
+
+TEST_F(CommandInterpreterTest, StatusCodesAndMessages) {
+    packFixture();
+    writeFile(dir / "not.lzh", std::string(300, 'x'));
+    struct Case {
+        std::string command;
+        int status;
+        std::string mentioned;
+    } cases[] = {
+        {"t " + arc, 0, "5 of 5"},
+        {"l -x " + (dir / "not.lzh").string() + " ", 2, ""},
+        {"l -x " + (dir / "missing.lzh").string() + " ", 2, ""},
+        {"q " + arc, 2, "unknown command"},
+        {"e -z " + arc, 2, "-z"},
+        {"e -p " + arc + " " + (dir / "o/").string() + " no/such.c", 1, "no/such.c"},
+        {"t " + arc + " no.c", 1, "no.c"},
+        {"a " + arc + " missing-file.txt", 1, "missing-file.txt"},
+        {"d " + arc, 2, "name the members"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = run(c.command);
+        EXPECT_EQ(result.status, c.status) << c.command << "\n" << result.output;
+        EXPECT_FALSE(result.output.empty()) << c.command;
+        EXPECT_NE(result.output.find(c.mentioned), std::string::npos) << c.command << "\n"
+                                                                      << result.output;
+    }
+}
+
+TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {
+    packFixture();
+    const fs::path before = fs::current_path();
+    const CommandResult result = runCommand("x doc.lzh out/", dir.path());
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(readFile(dir / "out/src/lib/util.c"), "void util(void) {}\n");
+    EXPECT_EQ(readFile(dir / "out/my docs/read me.txt"), "blank in both\n");
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(CommandInterpreterTest, RepeatedCommandsReadTheArchiveOnce) {
+    packFixture();
+    run("l -x " + arc);
+    const std::uint64_t loads = archiveIndexLoads();
+    const std::string workDir = (dir / "lh_tmp0").string() + "/";
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " a.txt").status, 0);
+    }
+    run("l -x " + arc);
+    EXPECT_EQ(archiveIndexLoads(), loads);
+    // A change to the archive is seen at once.
+    ASSERT_EQ(run("d -p " + arc + "  a.txt").status, 0);
+    const auto entries = parseListing(run("l -x " + arc).output, arc.size());
+    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(archiveIndexLoads(), loads + 1);
+}
+
+TEST_F(CommandInterpreterTest, RunsFromSeveralThreads) {
+    packFixture();
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(4, -1);
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            const fs::path out = dir / ("t" + std::to_string(i));
+            statuses[i] = runCommand("x " + arc + " " + out.string() + "/", work).status;
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(statuses[i], 0);
+        EXPECT_EQ(readFile(dir / ("t" + std::to_string(i)) / "日本語.txt"), "にほんご\n");
+    }
+}
+
+TEST(CommandModes, AreRemembered) {
+    setBackgroundMode(1);
+    setCursorMode(0);
+    EXPECT_EQ(backgroundMode(), 1);
+    EXPECT_EQ(cursorMode(), 0);
+    setBackgroundMode(0);
+    setCursorMode(1);
+    EXPECT_EQ(backgroundMode(), 0);
+    EXPECT_EQ(cursorMode(), 1);
+}
+
+} // namespace
