@@ -106,13 +106,17 @@ TEST_F(ListingWriterTest, WideNumbersGrowLeftAndLaterColumnsStay) {
     EXPECT_EQ(seven.substr(17, 7), "1234567");
     EXPECT_EQ(seven.substr(25, 9), "123456789");
 
+    // A size past seven digits grows to the left; a packed size past nine
+    // digits is shown in KiB, so that every later column stays.
     const std::string wide =
         writer.informationLine(fileMember("big", 12345678901ull, 9876543210ull));
-    EXPECT_NE(wide.find(" 12345678901 9876543210  80.0% 24-03-01 12:34:56 "), std::string::npos)
-        << wide;
-    EXPECT_EQ(wide.substr(35, 6), " 80.0%");
+    EXPECT_EQ(wide.substr(0, 41), "             12345678901  9645062K  80.0%") << wide;
     EXPECT_EQ(wide.substr(42, 8), "24-03-01");
     EXPECT_EQ(wide.substr(51, 8), "12:34:56");
+    const std::string widest = writer.informationLine(
+        fileMember("huge", 18446744073709551615ull, 18446744073709551615ull));
+    EXPECT_EQ(widest.substr(4, 20), "18446744073709551615");
+    EXPECT_EQ(widest.substr(24, 17), " 16777216T 100.0%");
 
     // Ratios over 999.9% keep six characters.
     EXPECT_EQ(ListingWriter::ratioText(1, 30), " 3000%");

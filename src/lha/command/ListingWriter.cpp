@@ -14,21 +14,32 @@ constexpr std::size_t headingBytes = 155;
 // The heading line without its line feed: a ten-wide count, " files " and
 // the column labels.
 constexpr std::size_t headingLineLength = 81;
+constexpr std::size_t sizeEnd = 24; // the original size ends before column 24
 constexpr std::size_t ratioStart = 35;
 
 std::string rightAligned(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// Lays out "<size> <packed> <ratio>" so that the ratio starts at column 35
-// and the size ends at column 23 when both numbers fit; wider ones take the
-// blanks to their left first.
+// The packed size in its nine columns: exact up to 999,999,999, then in
+// KiB, MiB, ... rounded up ("9645062K"). Nothing reads this column back, while
+// the size before it and the ratio after it stay in place.
+std::string packedText(std::uint64_t packed) {
+    std::string text = std::to_string(packed);
+    for (const char* unit = "KMGTPE"; text.size() > 9 && *unit; ++unit) {
+        packed = packed / 1024 + (packed % 1024 != 0);
+        text = std::to_string(packed) + *unit;
+    }
+    return rightAligned(text, 9);
+}
+
+// Lays out "<size> <packed> <ratio>": the size ends at column 23 (a wider
+// one takes the blanks to its left), the packed size fills 25-33 and the
+// ratio starts at column 35.
 std::string sizeColumns(std::uint64_t original, std::uint64_t packed, const std::string& ratio) {
-    const std::string packedText = rightAligned(std::to_string(packed), 9);
     const std::string sizeText = std::to_string(original);
-    const std::size_t sizeRoom = ratioStart - 2 - packedText.size(); // before " packed "
-    std::string line = rightAligned(sizeText, std::max<std::size_t>(sizeRoom, sizeText.size() + 1));
-    return line + " " + packedText + " " + ratio;
+    return rightAligned(sizeText, std::max<std::size_t>(sizeEnd, sizeText.size() + 1)) + " " +
+           packedText(packed) + " " + ratio;
 }
 
 std::string unixModeText(std::uint16_t mode) {

@@ -16,23 +16,25 @@ namespace kiri::lha {
 //   <count> files    Size    Packed  Ratio Date ...\n      heading and
 //   -----------------------------------------...\n      separator: 155 bytes
 //   src/main.c\n                                        per member: the path,
-//                     1234       567  45.9% 24-03-01 12:34:56 -rw-r--r-- -lh5- 1A2B\n
+//                      1234       567  45.9% 24-03-01 12:34:56 -rw-r--r-- -lh5- 1A2B\n
 //   0         1         2         3         4         5         6
 //   0123456789012345678901234567890123456789012345678901234567890
 //   -----------------------------------------...\n
-//   Total        3 files ...\n
+//        3 files        1801       567  31.5%\n          the totals line
 //
 // so the first member begins at offset 177 + L, where L is the length of the
 // archive argument as it stood in the command with its trailing blank.
-// Information line: original size right-aligned ending at column 23, packed
-// size in 25-33, ratio in 35-40, date in 42-49, time in 51-58 (local time);
-// a number wider than its column grows to the left, the columns after it
-// stay.
+// Information line: original size right-aligned ending at column 23 (a
+// wider one grows into the blanks to its left), packed size in 25-33 (shown
+// in KiB, MiB, ... past nine digits), ratio in 35-40, date in 42-49, time in
+// 51-58 (local time); so the columns after the size never move.
 //
 // The parser takes the member count from the first "files " anywhere in the
 // output, so the heading line carries the count as well as the totals line:
 // a member whose path holds "files " then comes too late to be mistaken for
 // it. The count field is ten wide there, which keeps the heading's size fixed.
+// (The first line repeats the archive argument, which may itself hold
+// "files "; a reader looks for the marker after that line.)
 class ListingWriter {
 public:
     // `detailed` (command v) adds the header level, the OS and the owner to
