@@ -208,7 +208,9 @@ Bytes buildLevel1(const Member& m, const std::string& raw) {
     const bool longName = parts.name.size() > 230;
     const std::string field = longName ? std::string() : parts.name;
     Bytes h{0, 0};
-    appendCommon(h, m, 0, unixToDosTime(m.mtime), dosAttribute(m), 1);
+    // libarchive refuses level-1 headers whose byte 19 is not 0x20, so
+    // directories carry 0x20 here too, as the Unix writers do.
+    appendCommon(h, m, 0, unixToDosTime(m.mtime), 0x20, 1);
     h.push_back(static_cast<std::uint8_t>(field.size()));
     h.insert(h.end(), field.begin(), field.end());
     append16(h, m.crc);

@@ -1,0 +1,162 @@
+// Archives we write, every method and header level, listed and extracted by
+// the other LZH readers (lhasa, 7-Zip, libarchive's bsdtar) byte for byte.
+#include "lha/Archive.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kiri::lha;
+using kiri::test::ProcessResult;
+using kiri::test::readTree;
+using kiri::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string>& sourceTree() {
+    static const std::map<std::string, std::string> tree = {
+        {"README.TXT", kiri::test::sampleText(3000, 1)},
+        {"big.txt", kiri::test::sampleText(300000, 2)},
+        {"random.bin", kiri::test::randomBytes(20000, 3)}, // stored: does not shrink
+        {"empty", ""},
+        {"one", "1"},
+        {"src/", ""},
+        {"src/lib/", ""},
+        {"src/lib/util.c", kiri::test::sampleText(5000, 4)},
+        {"src/main.c", kiri::test::sampleText(8000, 5)},
+    };
+    return tree;
+}
+
+constexpr std::time_t fileTime = 1600000000; // an even second: DOS times hold it
+
+struct Written {
+    fs::path archive;
+    fs::path source;
+};
+
+// Writes the tree with our library, directories first as the command does.
+void writeArchive(const TempDir& dir, const std::string& method, int level, Written& out) {
+    out.source = dir / "src-tree";
+    kiri::test::makeTree(out.source, sourceTree());
+    UpdateRequest request;
+    for (const auto& [path, content] : sourceTree()) {
+        const fs::path file = out.source / path;
+        const timespec t[2] = {{fileTime, 0}, {fileTime, 0}};
+        utimensat(AT_FDCWD, file.c_str(), t, 0);
+        request.add.push_back({file, path});
+    }
+    WriteOptions options;
+    options.method = method;
+    options.headerLevel = level;
+    out.archive = dir / "out.lzh";
+    const UpdateResult result = updateArchive(out.archive, request, options);
+    ASSERT_TRUE(result.failures.empty()) << result.failures.front();
+}
+
+struct Peer {
+    const char* program;
+    std::function<ProcessResult(const fs::path& archive)> list;
+    std::function<ProcessResult(const fs::path& archive, const fs::path& into)> extract;
+};
+
+std::vector<Peer> peers() {
+    return {
+        {"lhasa",
+         [](const fs::path& a) {
+             return kiri::test::runLhasa({"l", a.string()});
+         },
+         [](const fs::path& a, const fs::path& into) {
+             return kiri::test::runLhasa({"xq", a.string()}, into);
+         }},
+        {"7z",
+         [](const fs::path& a) {
+             return kiri::test::run7z({"l", a.string()});
+         },
+         [](const fs::path& a, const fs::path& into) {
+             return kiri::test::run7z({"x", "-y", "-o" + into.string(), a.string()});
+         }},
+        {"bsdtar",
+         [](const fs::path& a) {
+             return kiri::test::runBsdtar({"-tvf", a.string()});
+         },
+         [](const fs::path& a, const fs::path& into) {
+             return kiri::test::runBsdtar({"-xf", a.string(), "-C", into.string()});
+         }},
+    };
+}
+
+// The paths whose content differs or that are missing on either side.
+std::vector<std::string> differences(const std::map<std::string, std::string>& got,
+                                     const std::map<std::string, std::string>& want) {
+    std::vector<std::string> out;
+    for (const auto& [path, content] : want) {
+        const auto it = got.find(path);
+        if (it == got.end()) {
+            out.push_back("missing " + path);
+        } else if (it->second != content) {
+            out.push_back("differs " + path);
+        }
+    }
+    for (const auto& [path, content] : got) {
+        if (!want.count(path)) {
+            out.push_back("extra " + path);
+        }
+    }
+    return out;
+}
+
+class Conformance : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+} // namespace
+
+TEST_P(Conformance, PeersListAndExtractByteForByte) {
+    const auto& [method, level] = GetParam();
+    TempDir dir;
+    Written written;
+    writeArchive(dir, method, level, written);
+    {
+        auto archive = Archive::open(written.archive);
+        for (const Member& m : archive->members()) {
+            EXPECT_EQ(m.level, level);
+            if (m.path == "big.txt") {
+                EXPECT_EQ(m.method, method);
+            }
+        }
+    }
+    for (const Peer& peer : peers()) {
+        SCOPED_TRACE(peer.program);
+        if (!kiri::test::findProgram(peer.program)) {
+            ADD_FAILURE() << peer.program << " is not installed";
+            continue;
+        }
+        const ProcessResult listing = peer.list(written.archive);
+        EXPECT_EQ(listing.exitCode, 0) << listing.out << listing.err;
+        for (const auto& [path, content] : sourceTree()) {
+            if (path.back() != '/') {
+                EXPECT_NE(listing.out.find(fs::path(path).filename().string()), std::string::npos)
+                    << path << " not listed";
+            }
+        }
+        const fs::path into = dir / (std::string("x-") + peer.program);
+        fs::create_directories(into);
+        const ProcessResult extracted = peer.extract(written.archive, into);
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+        EXPECT_EQ(differences(readTree(into), sourceTree()), std::vector<std::string>{});
+        struct stat st {};
+        ASSERT_EQ(stat((into / "src/main.c").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, fileTime);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MethodsAndLevels, Conformance,
+                         ::testing::Combine(::testing::Values("-lh0-", "-lh5-", "-lh6-", "-lh7-"),
+                                            ::testing::Values(0, 1, 2)),
+                         [](const auto& info) {
+                             std::string method = std::get<0>(info.param).substr(1, 3);
+                             return method + "_level" + std::to_string(std::get<1>(info.param));
+                         });
