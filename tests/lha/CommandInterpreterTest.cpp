@@ -364,6 +364,27 @@ TEST_F(CommandInterpreterTest, StatusCodesAndMessages) {
     }
 }
 
+TEST_F(CommandInterpreterTest, DamagedArchiveListsWhatIsLeftAndFailsTheTest) {
+    packFixture();
+    const auto members = Archive::open(archive)->members();
+    // Cut the archive inside the last member's data.
+    const std::string bytes = readFile(archive);
+    const std::string damaged = (dir / "damaged.lzh").string();
+    writeFile(damaged, bytes.substr(0, members.back().dataOffset + 2));
+    const CommandResult listing = run("l -x " + damaged + " ");
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_GE(parseListing(listing.output, damaged.size() + 1).size(), 4u);
+    const CommandResult test = run("t " + damaged);
+    EXPECT_EQ(test.status, 1) << test.output;
+    EXPECT_NE(test.output.find("my docs/read me.txt"), std::string::npos) << test.output;
+    EXPECT_NE(test.output.find("OK      a.txt"), std::string::npos) << test.output;
+    // The sound members still extract; the broken one leaves no file.
+    const CommandResult extract = run("x " + damaged + " " + (dir / "rescued/").string());
+    EXPECT_EQ(extract.status, 1) << extract.output;
+    EXPECT_EQ(readFile(dir / "rescued/src/main.c"), "int main() { return 0; }\n");
+    EXPECT_FALSE(fs::exists(dir / "rescued/my docs/read me.txt"));
+}
+
 TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {
     packFixture();
     const fs::path before = fs::current_path();

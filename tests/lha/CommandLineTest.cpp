@@ -87,6 +87,9 @@ TEST(CommandLine, BlanksQuotesTargetAndNames) {
     // The archive as the last token: the listing still gets "archive + blank".
     EXPECT_EQ(parseCommandLine("l -x a.lzh").archiveArgumentText, "a.lzh ");
     EXPECT_EQ(parseCommandLine("l -x a.lzh   ").archiveArgumentText, "a.lzh ");
+    // Only blanks separate: a tab stays in the name.
+    EXPECT_EQ(parseCommandLine("a a.lzh tab\there.txt").names,
+              std::vector<std::string>{"tab\there.txt"});
     // A token right after the archive that does not end in "/" is a name.
     const CommandLine noTarget = parseCommandLine("e a.lzh out");
     EXPECT_FALSE(noTarget.targetDirectory);

@@ -6,8 +6,10 @@ namespace kiri::lha {
 
 namespace {
 
+// Only the blank separates words: a tab or line feed in a path that the
+// application did not quote stays part of it.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return c == ' ';
 }
 
 std::string_view commandLetters() {
