@@ -33,8 +33,9 @@ QApplication& application() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals are gone by the time statics die.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Puts a built test module into `directory` under the name the door looks for.
