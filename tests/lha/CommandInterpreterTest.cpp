@@ -383,6 +383,13 @@ TEST_F(CommandInterpreterTest, DamagedArchiveListsWhatIsLeftAndFailsTheTest) {
     EXPECT_EQ(extract.status, 1) << extract.output;
     EXPECT_EQ(readFile(dir / "rescued/src/main.c"), "int main() { return 0; }\n");
     EXPECT_FALSE(fs::exists(dir / "rescued/my docs/read me.txt"));
+    // A header cut short ends the walk: a run over every member says so.
+    const std::string truncated = (dir / "truncated.lzh").string();
+    writeFile(truncated, bytes.substr(0, members.back().headerOffset + 5));
+    const CommandResult all = run("x " + truncated + " " + (dir / "rescued2/").string());
+    EXPECT_EQ(all.status, 1) << all.output;
+    EXPECT_NE(all.output.find("damaged"), std::string::npos) << all.output;
+    EXPECT_EQ(readFile(dir / "rescued2/a.txt"), "alpha\n");
 }
 
 TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {

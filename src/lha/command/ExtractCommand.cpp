@@ -139,6 +139,12 @@ CommandReport runExtract(const CommandContext& context) {
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
+    // Members past a damaged header are lost to a run over the whole archive.
+    if (context.line.names.empty()) {
+        for (const std::string& problem : archive->problems()) {
+            report.fail("archive damaged: " + problem);
+        }
+    }
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
