@@ -217,11 +217,19 @@ public:
         EntryFields fields;
         fields.path = QString::fromUtf8(pathBytes.data(), static_cast<qsizetype>(pathBytes.size()));
         const qsizetype slash = fields.path.lastIndexOf(u'/');
-        fields.directory = DisplayUpper(QStringView(fields.path).left(slash + 1));
-        NameLayout layout = LayOutName(DisplayUpper(QStringView(fields.path).mid(slash + 1)));
-
-        directories_.Add(fields.directory);
+        const QStringView directory = QStringView(fields.path).left(slash + 1);
+        // Members of one directory usually come together: the previous
+        // member's directory text is shared rather than made again.
+        if (directory != lastRawDirectory_ || !haveDirectory_) {
+            lastRawDirectory_ = directory.toString();
+            lastDirectory_ = DisplayUpper(directory);
+            lastDirectoryWidth_ = DisplayWidth(lastDirectory_);
+            haveDirectory_ = true;
+            directories_.Add(lastDirectory_);
+        }
+        fields.directory = lastDirectory_;
         fields.inDirectory = !fields.directory.isEmpty();
+        NameLayout layout = LayOutName(DisplayUpper(QStringView(fields.path).mid(slash + 1)));
 
         if (size == 0 || layout.name.trimmed().isEmpty()) {
             return; // zero-size and directory members show no line
@@ -236,7 +244,9 @@ public:
         fields.time = std::move(time);
         ArchiveEntry& entry = listing_.entries.emplace_back(fields);
 
-        const int width = DisplayWidth(entry.Line());
+        // The name is 12 cells and the other columns are ASCII.
+        const int width = static_cast<int>(entry.DirectoryColumn() - entry.Name().size() + 12) +
+                          lastDirectoryWidth_;
         if (width > longestWidth_) {
             longestWidth_ = width;
             listing_.longestLine = entry.Line();
@@ -254,6 +264,10 @@ private:
     Listing listing_;
     DirectoryList directories_;
     int longestWidth_ = -1;
+    QString lastRawDirectory_;
+    QString lastDirectory_;
+    int lastDirectoryWidth_ = 0;
+    bool haveDirectory_ = false;
 };
 
 ListingResult Failure(ArchiveKind kind) {
