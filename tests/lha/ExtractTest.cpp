@@ -240,6 +240,14 @@ TEST(Extract, PermissionsTimesAndDirectoriesAfterTheirContents) {
     EXPECT_EQ(st.st_mode & 07777, 0555u);
     EXPECT_EQ(st.st_mtime, 1300000000);
 
+    // One member at a time, in archive order, the directory keeps its time.
+    const fs::path single = dir / "single";
+    for (const Member* m : all) {
+        EXPECT_EQ(extractToDirectory(*archive, *m, single, options).status, Status::Extracted);
+    }
+    ASSERT_EQ(stat((single / "ro").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1300000000);
+
     // Without paths, only the base name is written and directories are skipped.
     const fs::path flat = dir / "flat";
     ExtractOptions noPaths;

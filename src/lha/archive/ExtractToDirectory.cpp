@@ -406,11 +406,22 @@ ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
     }
     const fs::path shownDir = shown.parent_path();
     const std::string& leaf = rel->parts.back();
+    // A directory below the target keeps its time: its own member, extracted
+    // before its contents, has already set it.
+    struct stat before {};
+    const bool keepTime = dirCount > 0 && ::fstat(dir.get(), &before) == 0;
+    ExtractOutcome result;
     if (member.type == MemberType::Symlink) {
         const std::vector<std::string> linkDir(rel->parts.begin(), rel->parts.end() - 1);
-        return writeLink(member, dir.get(), leaf, linkDir, shownDir, options);
+        result = writeLink(member, dir.get(), leaf, linkDir, shownDir, options);
+    } else {
+        result = writeFile(archive, member, dir.get(), leaf, shownDir, options);
     }
-    return writeFile(archive, member, dir.get(), leaf, shownDir, options);
+    if (keepTime) {
+        const timespec stamps[2] = {before.st_atim, before.st_mtim};
+        ::futimens(dir.get(), stamps);
+    }
+    return result;
 }
 
 std::vector<ExtractOutcome> extractMembers(const Archive& archive,
