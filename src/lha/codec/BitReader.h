@@ -2,8 +2,10 @@
 
 #include "lha/codec/ByteStream.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kiri::lha {
@@ -27,9 +29,10 @@ struct BitState {
         if (end - next < 8) {
             return false;
         }
-        std::uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) {
-            word = (word << 8) | next[i];
+        std::uint64_t word;
+        std::memcpy(&word, next, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
         }
         bits |= word >> count;
         next += (63 - count) >> 3;

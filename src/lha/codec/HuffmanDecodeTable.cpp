@@ -10,13 +10,14 @@ namespace kiri::lha {
 HuffmanDecodeTable::HuffmanDecodeTable(unsigned symbolCount, unsigned primaryBits)
     : symbolCount_(symbolCount), primaryBits_(primaryBits),
       secondaryBits_(maxCodeLength - primaryBits),
-      // Room for the first level and, at worst, one second-level table per symbol.
-      entries_((std::size_t{1} << primaryBits) +
-               std::size_t{symbolCount} * (std::size_t{1} << secondaryBits_)) {
+      // Room for the first level and the most second-level tables a complete
+      // code can need: each one holds at least two codes.
+      entries_(new std::uint32_t[(std::size_t{1} << primaryBits) +
+                                 (symbolCount / 2 + 1) * (std::size_t{1} << secondaryBits_)]) {
 }
 
 void HuffmanDecodeTable::setSingle(unsigned symbol) {
-    std::fill_n(entries_.begin(), std::size_t{1} << primaryBits_, symbol << 16);
+    std::fill_n(entries_.get(), std::size_t{1} << primaryBits_, symbol << 16);
 }
 
 void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
@@ -48,7 +49,7 @@ void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
         code = (code + perLength[len]) << 1;
     }
 
-    std::uint32_t* const primary = entries_.data();
+    std::uint32_t* const primary = entries_.get();
     const std::size_t primarySize = std::size_t{1} << primaryBits_;
     std::size_t nextSecondary = primarySize;
     // Every first-level entry is rewritten below; clearing drops the old links.
@@ -73,7 +74,7 @@ void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
         }
         const unsigned spare = maxCodeLength - len;
         const std::uint32_t low = c & ((1u << tail) - 1);
-        std::fill_n(entries_.data() + (head >> 16) + (std::size_t{low} << spare),
+        std::fill_n(entries_.get() + (head >> 16) + (std::size_t{low} << spare),
                     std::size_t{1} << spare, entry);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace kiri::lha {
 
@@ -37,7 +37,7 @@ public:
     static unsigned symbolOf(std::uint32_t entry) { return entry >> 16; }
     static unsigned lengthOf(std::uint32_t entry) { return entry & 0x1F; }
 
-    const std::uint32_t* data() const { return entries_.data(); }
+    const std::uint32_t* data() const { return entries_.get(); }
     unsigned primaryBits() const { return primaryBits_; }
     unsigned secondaryBits() const { return secondaryBits_; }
     static constexpr std::uint32_t linkFlag = 0x20;
@@ -46,7 +46,8 @@ private:
     unsigned symbolCount_;
     unsigned primaryBits_;
     unsigned secondaryBits_;
-    std::vector<std::uint32_t> entries_;
+    // Not zeroed: build() writes every entry a lookup can reach.
+    std::unique_ptr<std::uint32_t[]> entries_;
 };
 
 } // namespace kiri::lha

@@ -72,6 +72,18 @@ LhDecoder::LhDecoder(const LhParameters& parameters, ByteSource& in, std::uint64
 }
 
 std::size_t LhDecoder::read(std::uint8_t* out, std::size_t size) {
+    if (failed_) {
+        throw MemberError("corrupt compressed data");
+    }
+    try {
+        return produce(out, size);
+    } catch (...) {
+        failed_ = true; // the state is not fit to go on from
+        throw;
+    }
+}
+
+std::size_t LhDecoder::produce(std::uint8_t* out, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         if (delivered_ < position_) {
@@ -184,8 +196,8 @@ void LhDecoder::readLiteralTable() {
 }
 
 void LhDecoder::beginBlock() {
-    blockLeft_ = reader_.get(16);
-    if (blockLeft_ == 0) {
+    const std::uint32_t symbols = reader_.get(16);
+    if (symbols == 0) {
         reader_.checkNotOverrun();
         throw MemberError("corrupt compressed data (empty block)");
     }
@@ -194,6 +206,7 @@ void LhDecoder::beginBlock() {
     readLengthTable(positionTable_, parameters_.positionCodes, parameters_.positionCountBits,
                     false);
     reader_.checkNotOverrun();
+    blockLeft_ = symbols; // only now are the tables usable
 }
 
 void LhDecoder::decodeChunk() {

@@ -42,10 +42,11 @@ public:
 
     static constexpr unsigned literalCodes = 510; // NC
     static constexpr unsigned lengthCodes = 19;   // NT
-    static constexpr unsigned literalPrimaryBits = 12;
+    static constexpr unsigned literalPrimaryBits = 11;
     static constexpr unsigned positionPrimaryBits = 8;
 
 private:
+    std::size_t produce(std::uint8_t* out, std::size_t size);
     void beginBlock();
     void readLengthTable(HuffmanDecodeTable& table, unsigned symbols, unsigned countBits,
                          bool hasSkip);
@@ -60,8 +61,9 @@ private:
     HuffmanDecodeTable lengthTable_;
     HuffmanDecodeTable literalTable_;
     HuffmanDecodeTable positionTable_;
-    std::uint64_t remaining_; // bytes still to be decoded
-    std::uint32_t blockLeft_ = 0;
+    std::uint64_t remaining_;     // bytes still to be decoded
+    std::uint32_t blockLeft_ = 0; // symbols left in the block; 0 before the first
+    bool failed_ = false;
 
     std::size_t history_;  // window size: the furthest a match reaches back
     std::size_t chunkEnd_; // decoding stops here until the window slides
