@@ -145,19 +145,33 @@ DirectoryLocation locateDirectory(int fd, std::uint64_t fileSize) {
     return location;
 }
 
-std::int64_t fromDosTime(std::uint16_t time, std::uint16_t date) {
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(int year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+std::int64_t utcOffsetAt(std::int64_t instant) {
+    std::time_t time = static_cast<std::time_t>(instant);
     std::tm tm{};
-    tm.tm_year = 80 + (date >> 9);
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
-    tm.tm_isdst = -1;
-    if (date == 0) {
-        tm.tm_mon = 0, tm.tm_mday = 1;
-    }
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    localtime_r(&time, &tm);
+    return tm.tm_gmtoff;
+}
+
+// DOS times are local times. Not mktime: glibc's mktime looks at the time
+// zone file again on every call, which costs a system call per member.
+std::int64_t fromDosTime(std::uint16_t time, std::uint16_t date) {
+    unsigned month = std::clamp((date >> 5) & 0x0F, 1, 12);
+    unsigned day = std::max(date & 0x1F, 1);
+    std::int64_t asUtc = daysFromCivil(1980 + (date >> 9), month, day) * 86400 +
+                         (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+    // Two rounds settle the offset across a daylight-saving change.
+    std::int64_t instant = asUtc - utcOffsetAt(asUtc);
+    return asUtc - utcOffsetAt(instant);
 }
 
 struct Extras {
@@ -204,24 +218,24 @@ Extras readExtras(const unsigned char* p, std::size_t length, bool needSize, boo
 }
 
 // Where one member's bytes lie (from its local header to the end of its
-// data), with what its local header must repeat.
+// data), and where its name stands in the central directory.
 struct Span {
     std::uint64_t begin = 0;
-    std::uint64_t end = 0;
-    std::size_t index = 0;
-    std::string rawName;
+    std::uint32_t index = 0;
+    std::uint16_t nameLength = 0;
+    std::size_t nameInDirectory = 0;
 };
 
 // The local header must agree with the central one: same name and method,
 // and the same CRC and sizes unless they follow in a data descriptor (then
 // the local fields may be zero; bsdtar fills in some of them).
-void checkLocalHeader(const unsigned char* local, const Span& span, const Member& member,
-                      std::string_view localName) {
+void checkLocalHeader(const unsigned char* local, std::string_view localName,
+                      std::string_view centralName, const Member& member) {
     auto fail = [&](const std::string& what) {
         throw ArchiveError("the archive is inconsistent: the local header of " + member.path +
                            " disagrees with the central directory (" + what + ")");
     };
-    if (localName != span.rawName) {
+    if (localName != centralName) {
         fail("name");
     }
     if (le16(local + 8) != member.method) {
@@ -237,41 +251,59 @@ void checkLocalHeader(const unsigned char* local, const Span& span, const Member
     }
 }
 
+// Reads the local headers in file order through a window of a few hundred
+// KiB, so that an archive of many small members costs few reads, and checks
+// that no member's data reach into the next member or the directory.
 void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& members,
-                std::uint64_t directoryOffset) {
-    std::vector<unsigned char> local(localSize + 0xFFFF);
-    for (auto& span : spans) {
+                const std::vector<unsigned char>& directory, std::uint64_t directoryOffset) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    constexpr std::size_t windowSize = 256 * 1024;
+    std::vector<unsigned char> window;
+    std::uint64_t windowStart = 0;
+    auto bytesAt = [&](std::uint64_t offset, std::size_t size) -> const unsigned char* {
+        if (offset < windowStart || offset + size > windowStart + window.size()) {
+            std::size_t length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::max(windowSize, size), directoryOffset - offset));
+            window.resize(length);
+            windowStart = offset;
+            readAt(fd, offset, window.data(), length);
+        }
+        return &window[offset - windowStart];
+    };
+    std::uint64_t previousEnd = 0;
+    const Member* previous = nullptr;
+    for (const Span& span : spans) {
         const Member& member = members[span.index];
         if (span.begin > directoryOffset || directoryOffset - span.begin < localSize) {
             throw ArchiveError("member " + member.path + " has its header outside the data area");
         }
-        readAt(fd, span.begin, local.data(), localSize);
-        if (le32(local.data()) != localSignature) {
+        if (previous && span.begin < previousEnd) {
+            throw ArchiveError("members " + previous->path + " and " + member.path +
+                               " overlap (refused as a zip bomb)");
+        }
+        const unsigned char* local = bytesAt(span.begin, localSize);
+        if (le32(local) != localSignature) {
             throw ArchiveError("member " + member.path + " has no local header");
         }
-        std::size_t nameLength = le16(&local[26]);
+        std::size_t nameLength = le16(local + 26);
+        std::size_t extraLength = le16(local + 28);
         if (directoryOffset - span.begin - localSize < nameLength) {
             throw ArchiveError("member " + member.path + " has its header outside the data area");
         }
-        readAt(fd, span.begin + localSize, &local[localSize], nameLength);
+        local = bytesAt(span.begin, localSize + nameLength);
         checkLocalHeader(
-            local.data(), span, member,
-            std::string_view(reinterpret_cast<const char*>(&local[localSize]), nameLength));
-        std::uint64_t dataStart = span.begin + localSize + le16(&local[26]) + le16(&local[28]);
+            local, std::string_view(reinterpret_cast<const char*>(local + localSize), nameLength),
+            std::string_view(reinterpret_cast<const char*>(&directory[span.nameInDirectory]),
+                             span.nameLength),
+            member);
+        std::uint64_t dataStart = span.begin + localSize + nameLength + extraLength;
         if (dataStart > directoryOffset || member.packedSize > directoryOffset - dataStart) {
             throw ArchiveError("member " + member.path +
                                " runs into the central directory (damaged archive or zip bomb)");
         }
-        span.end = dataStart + member.packedSize;
-        span.rawName = std::string();
-    }
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.begin < b.begin; });
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].begin < spans[i - 1].end) {
-            throw ArchiveError("members " + members[spans[i - 1].index].path + " and " +
-                               members[spans[i].index].path + " overlap (refused as a zip bomb)");
-        }
+        previousEnd = dataStart + member.packedSize;
+        previous = &member;
     }
 }
 
@@ -318,12 +350,14 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         member.size = extras.size.value_or(member.size);
         member.packedSize = extras.packedSize.value_or(member.packedSize);
         offset = extras.offset.value_or(offset);
+        member.localHeaderOffset = offset;
         member.modified =
             extras.modified.value_or(fromDosTime(le16(header + 12), le16(header + 14)));
         std::string decoded = extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
         member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
 
-        spans.push_back({offset, 0, members.size(), std::string(rawName)});
+        spans.push_back({offset, static_cast<std::uint32_t>(members.size()),
+                         static_cast<std::uint16_t>(nameLength), pos + centralSize});
         members.push_back(std::move(member));
         pos += total;
     }
@@ -331,7 +365,7 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         throw ArchiveError("the central directory is damaged (" + std::to_string(members.size()) +
                            " of " + std::to_string(location.entries) + " entries readable)");
     }
-    checkSpans(fd, spans, members, location.offset);
+    checkSpans(fd, spans, members, directory, location.offset);
     return members;
 }
 

@@ -19,6 +19,7 @@ struct Member {
     std::uint16_t flags = 0;     // general-purpose bit flags
     std::uint8_t hostSystem = 0; // upper byte of "version made by"
     std::uint32_t externalAttributes = 0;
+    std::uint64_t localHeaderOffset = 0;
 
     static constexpr std::uint8_t hostUnix = 3;
     static constexpr std::uint8_t hostMacOsX = 19;

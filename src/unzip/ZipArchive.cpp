@@ -2,6 +2,7 @@
 
 #include "unzip/CentralDirectory.h"
 #include "unzip/Error.h"
+#include "unzip/MemberArchive.h"
 #include "unzip/NameDecoder.h"
 #include "unzip/TargetDirectory.h"
 
@@ -17,28 +18,6 @@
 namespace kiri::unzip {
 
 namespace {
-
-std::string libzipMessage(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
-std::string openFailure(int code) {
-    switch (code) {
-    case ZIP_ER_NOZIP:
-        return "not a ZIP archive";
-    case ZIP_ER_INCONS:
-        return "the archive is inconsistent: its central directory and local headers disagree "
-               "(damaged or tampered with)";
-    case ZIP_ER_MULTIDISK:
-        return "multi-volume ZIP archives are not supported";
-    default:
-        return "cannot open the archive: " + libzipMessage(code);
-    }
-}
 
 FileIdentity identityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -60,78 +39,29 @@ std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) 
     return identityOf(st);
 }
 
-ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
+ZipArchive::ZipArchive(const std::filesystem::path& path)
+    : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (!fd_) {
         throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
     }
     struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw ArchiveError(path.string() + " is not a regular file");
     }
     identity_ = identityOf(st);
-    {
-        NameDecoder decoder;
-        members_ = readCentralDirectory(fd.get(), identity_.size, decoder);
-    }
-
-    // libzip reads the same open file, so both views are of one state of it.
-    FILE* stream = fdopen(fd.get(), "rb");
-    if (!stream) {
-        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
-    }
-    fd.release();
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
-    if (!source) {
-        fclose(stream);
-        std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw ArchiveError("cannot open the archive: " + reason);
-    }
-    // libzip's consistency check first. libzip 1.7.3 also rejects members
-    // with a data descriptor whose local header holds some of the sizes
-    // (bsdtar writes those), and two members of one name (which we resolve
-    // to the first one listed). The central directory reader has already
-    // compared every local header with those allowances, so such an archive
-    // is opened without the check rather than refused.
-    zip_source_keep(source);
-    zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!zip_ && (zip_error_code_zip(&error) == ZIP_ER_INCONS ||
-                  zip_error_code_zip(&error) == ZIP_ER_EXISTS)) {
-        zip_error_fini(&error);
-        zip_error_init(&error);
-        zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-    }
-    if (!zip_) {
-        zip_source_free(source); // the reference no archive took
-    }
-    zip_source_free(source); // the one kept for the second attempt
-    if (!zip_) {
-        int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw ArchiveError(openFailure(code));
-    }
-    zip_error_fini(&error);
-    if (static_cast<std::uint64_t>(zip_get_num_entries(zip_, 0)) != members_.size()) {
-        zip_close(zip_);
-        throw ArchiveError("the archive is inconsistent: its member count is ambiguous");
-    }
-
-    byName_.reserve(members_.size());
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        byName_.try_emplace(members_[i].path, i);
-    }
+    NameDecoder decoder;
+    members_ = readCentralDirectory(fd_.get(), identity_.size, decoder);
 }
 
-ZipArchive::~ZipArchive() {
-    if (zip_) {
-        zip_discard(zip_);
-    }
-}
+ZipArchive::~ZipArchive() = default;
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+    if (byName_.empty()) {
+        byName_.reserve(members_.size());
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            byName_.try_emplace(members_[i].path, i);
+        }
+    }
     if (auto found = byName_.find(name); found != byName_.end()) {
         return found->second;
     }
@@ -158,15 +88,17 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
         throw MemberError("compression method " + methodName(member) +
                           " is not supported by this libzip");
     }
+    MemberArchive view(fd_.get(), identity_.size, member);
+    zip_t* archive = view.archive();
     zip_stat_t st;
-    if (zip_stat_index(zip_, index, 0, &st) != 0 ||
+    if (zip_stat_index(archive, 0, 0, &st) != 0 ||
         ((st.valid & ZIP_STAT_SIZE) && st.size != member.size) ||
         ((st.valid & ZIP_STAT_CRC) && st.crc != member.crc)) {
         throw MemberError("the archive is inconsistent about this member");
     }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip_, index, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, 0));
     if (!file) {
-        throw MemberError("cannot read: " + std::string(zip_strerror(zip_)));
+        throw MemberError("cannot read: " + std::string(zip_strerror(archive)));
     }
     std::vector<char> buffer(256 * 1024);
     std::uint64_t total = 0;

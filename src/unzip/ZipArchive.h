@@ -1,6 +1,7 @@
 #pragma once
 
 #include "unzip/Member.h"
+#include "unzip/TargetDirectory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +12,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-struct zip;
 
 namespace kiri::unzip {
 
@@ -29,10 +28,10 @@ struct FileIdentity {
     static std::optional<FileIdentity> of(const std::filesystem::path& path);
 };
 
-// An open ZIP archive over libzip: its members with decoded names, a lookup
-// by name, and checked reading of a member's data. Opening reads the whole
-// central directory once and runs libzip's consistency check; finding and
-// reading a member then costs nothing more than that member.
+// An open ZIP archive: its members with decoded names, a lookup by name, and
+// checked reading of a member's data through libzip. Opening reads the
+// whole central directory and every local header once; finding and reading
+// a member then costs nothing more than that member (see MemberArchive).
 class ZipArchive {
 public:
     // Throws ArchiveError with the reason when the file is no usable ZIP.
@@ -59,10 +58,11 @@ public:
 private:
     std::filesystem::path path_;
     FileIdentity identity_;
+    UniqueFd fd_;
     std::vector<Member> members_;
-    std::unordered_map<std::string_view, std::size_t> byName_;
+    // Built on the first lookup.
+    mutable std::unordered_map<std::string_view, std::size_t> byName_;
     mutable std::unordered_map<std::string, std::size_t> byFoldedName_;
-    zip* zip_ = nullptr;
 };
 
 // The short method name of the listings ("Stored", "Defl:N", "BZip2", ...).
