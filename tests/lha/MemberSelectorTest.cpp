@@ -108,6 +108,17 @@ TEST(MemberSelector, ExactCaseWinsOverFolding) {
     EXPECT_EQ(selectedPaths(members, {"OTHER.C"}, true), Paths{"Other.c"});
 }
 
+TEST(MemberSelector, LiteralAndEightThreeEdges) {
+    const auto members = membersOf({"a\\b.txt", "star*.txt", "longfilename.doc"});
+    // A member whose own name holds "\\" or "*" is reached by its name as typed.
+    EXPECT_EQ(selectedPaths(members, {"a\\b.txt"}, true), Paths{"a\\b.txt"});
+    EXPECT_EQ(selectedPaths(members, {"star*.txt"}, true), Paths{"star*.txt"});
+    // The 8.3 step compares the display form; a long name is not shortened
+    // into another member's form.
+    EXPECT_EQ(selectedPaths(members, {"LONGFILENAME"}, true), Paths{"longfilename.doc"});
+    EXPECT_EQ(selectedPaths(members, {"longfilename.txt"}, true), Paths{});
+}
+
 TEST(MemberSelector, UnmatchedNamesAreReported) {
     const auto members = membersOf({"a.txt"});
     const MemberSelection selection = selectMembers(members, {"a.txt", "b.txt", "*.c"}, true);

@@ -3,6 +3,7 @@
 #include "lha/Archive.h"
 #include "lha/Error.h"
 #include "lha/command/Commands.h"
+#include "lha/command/MemberIndex.h"
 
 #include <atomic>
 #include <mutex>
@@ -15,7 +16,7 @@ namespace {
 
 std::atomic<std::uint64_t> indexLoads{0};
 std::mutex lastArchiveMutex;
-std::weak_ptr<const Archive> lastArchive;
+OpenedArchive lastArchive;
 
 } // namespace
 
@@ -24,14 +25,14 @@ fs::path CommandContext::resolve(const std::string& path) const {
     return given.is_absolute() ? given : workingDirectory / given;
 }
 
-std::shared_ptr<const Archive> openArchiveForCommand(const fs::path& path) {
+OpenedArchive openArchiveForCommand(const fs::path& path) {
     std::shared_ptr<const Archive> archive = Archive::openCached(path);
     std::lock_guard lock(lastArchiveMutex);
-    if (lastArchive.lock() != archive) {
+    if (lastArchive.archive != archive) {
         ++indexLoads;
-        lastArchive = archive;
+        lastArchive = {archive, std::make_shared<const MemberIndex>(archive->members())};
     }
-    return archive;
+    return lastArchive;
 }
 
 std::uint64_t archiveIndexLoads() {

@@ -11,6 +11,7 @@
 namespace kiri::lha {
 
 class Archive;
+class MemberIndex;
 
 // The outcome of one command, with the report and the errors apart so that
 // the terminal tool can print them on standard output and standard error.
@@ -31,9 +32,17 @@ CommandReport executeCommand(std::string_view commandText,
                              const std::filesystem::path& workingDirectory,
                              const CommandHooks& hooks);
 
+// An archive as the commands use it: the library's index and the lookup
+// tables for member names kept with it.
+struct OpenedArchive {
+    std::shared_ptr<const Archive> archive;
+    std::shared_ptr<const MemberIndex> names;
+};
+
 // Opens an archive through the library's cache (k commands on one unchanged
-// archive read it once) and counts how often a new index had to be built.
-std::shared_ptr<const Archive> openArchiveForCommand(const std::filesystem::path& path);
+// archive read it once, and build its name tables once) and counts how often
+// a new index had to be read.
+OpenedArchive openArchiveForCommand(const std::filesystem::path& path);
 std::uint64_t archiveIndexLoads();
 
 } // namespace kiri::lha

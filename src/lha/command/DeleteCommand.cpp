@@ -13,9 +13,10 @@ CommandReport runDelete(const CommandContext& context) {
         return report;
     }
     const std::filesystem::path archivePath = context.archivePath();
-    const auto archive = openArchiveForCommand(archivePath);
+    const OpenedArchive opened = openArchiveForCommand(archivePath);
+    const auto& archive = opened.archive;
     const MemberSelection selection =
-        selectMembers(archive->members(), context.line.names, context.line.switches.wholePath);
+        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }

@@ -44,10 +44,11 @@ ConflictPolicy conflictPolicy(const CommandSwitches& switches, const CommandHook
 
 CommandReport runExtract(const CommandContext& context) {
     const CommandSwitches& switches = context.line.switches;
-    const auto archive = openArchiveForCommand(context.archivePath());
+    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
+    const auto& archive = opened.archive;
     const std::vector<Member>& members = archive->members();
     const MemberSelection selection =
-        selectMembers(members, context.line.names, switches.wholePath);
+        selectMembers(*opened.names, context.line.names, switches.wholePath);
 
     CommandReport report;
     const fs::path target = targetDirectory(context);

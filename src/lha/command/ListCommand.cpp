@@ -6,9 +6,10 @@
 namespace kiri::lha {
 
 CommandReport runList(const CommandContext& context) {
-    const auto archive = openArchiveForCommand(context.archivePath());
+    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
+    const auto& archive = opened.archive;
     const MemberSelection selection =
-        selectMembers(archive->members(), context.line.names, context.line.switches.wholePath);
+        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
     std::vector<Member> listed;
     listed.reserve(selection.indices.size());
     for (const std::size_t index : selection.indices) {

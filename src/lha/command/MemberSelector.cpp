@@ -1,5 +1,6 @@
 #include "lha/command/MemberSelector.h"
 
+#include "lha/command/MemberIndex.h"
 #include "lha/command/Wildcard.h"
 
 #include <algorithm>
@@ -19,27 +20,8 @@ std::string upperAscii(std::string_view text) {
     return result;
 }
 
-// The member's path without the trailing "/" of a directory member.
-std::string_view memberKey(const Member& member) {
-    std::string_view key = member.path;
-    while (key.size() > 1 && key.back() == '/') {
-        key.remove_suffix(1);
-    }
-    return key;
-}
-
-std::string_view lastComponent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view directoryPart(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
 // A command name as a member path: "\" separators become "/", a leading
-// "./" or "/" goes.
+// "./" or "/" and a trailing "/" go.
 std::string normalisedName(std::string_view name) {
     std::string result(name);
     std::replace(result.begin(), result.end(), '\\', '/');
@@ -55,31 +37,37 @@ std::string normalisedName(std::string_view name) {
     return result;
 }
 
-enum class Step { Exact, FoldCase, EightThree };
+using Form = MemberIndex::Form;
 
-bool matches(const Member& member, std::string_view rawName, const std::string& name,
-             bool wholePath, Step step) {
-    const std::string_view key = memberKey(member);
-    const bool byPath = wholePath || name.find('/') != std::string::npos;
-    const std::string_view subject = byPath ? key : lastComponent(key);
-    switch (step) {
-    case Step::Exact:
-        return subject == rawName || wildcardMatch(name, subject, false);
-    case Step::FoldCase:
-        return wildcardMatch(name, subject, true);
-    case Step::EightThree: {
-        if (hasWildcards(name)) {
-            return false;
-        }
-        const std::string_view nameDirectory = directoryPart(name);
-        const std::string_view keyDirectory = directoryPart(key);
-        if (byPath && upperAscii(nameDirectory) != upperAscii(keyDirectory)) {
-            return false;
-        }
-        return upperAscii(lastComponent(name)) == eightThreeName(lastComponent(key));
+// The members one name reaches in one form.
+void matchName(const MemberIndex& index, std::string_view rawName, const std::string& name,
+               bool byPath, Form form, std::vector<std::size_t>& found) {
+    const auto append = [&found](const std::vector<std::size_t>& more) {
+        found.insert(found.end(), more.begin(), more.end());
+    };
+    if (form == Form::Exact) {
+        // The name as typed, for a member whose own name holds "\" or "*".
+        append(index.find(Form::Exact, byPath, rawName));
     }
+    if (form == Form::EightThree) {
+        // The name is compared as the entry line shows it, not shortened again.
+        if (!hasWildcards(name)) {
+            append(index.find(Form::EightThree, byPath, upperAscii(name)));
+        }
+        return;
     }
-    return false;
+    if (!hasWildcards(name)) {
+        append(index.find(form, byPath, MemberIndex::keyOf(form, name)));
+        return;
+    }
+    const std::vector<Member>& members = index.members();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::string_view path = MemberIndex::pathOf(members[i]);
+        const std::string_view subject = byPath ? path : MemberIndex::lastComponent(path);
+        if (wildcardMatch(name, subject, form == Form::FoldCase)) {
+            found.push_back(i);
+        }
+    }
 }
 
 } // namespace
@@ -110,34 +98,40 @@ std::string eightThreeName(std::string_view component) {
     return result.substr(0, result.find(' '));
 }
 
-MemberSelection selectMembers(const std::vector<Member>& members,
-                              const std::vector<std::string>& names, bool wholePath) {
+MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::string>& names,
+                              bool wholePath) {
     MemberSelection selection;
-    std::vector<bool> chosen(members.size(), names.empty());
+    if (names.empty()) {
+        selection.indices.resize(index.members().size());
+        for (std::size_t i = 0; i < selection.indices.size(); ++i) {
+            selection.indices[i] = i;
+        }
+        return selection;
+    }
     for (const std::string& rawName : names) {
         const std::string name = normalisedName(rawName);
-        bool found = false;
-        for (const Step step : {Step::Exact, Step::FoldCase, Step::EightThree}) {
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (matches(members[i], rawName, name, wholePath, step)) {
-                    chosen[i] = true;
-                    found = true;
-                }
-            }
-            if (found) {
+        const bool byPath = wholePath || name.find('/') != std::string::npos;
+        std::vector<std::size_t> found;
+        for (const Form form : {Form::Exact, Form::FoldCase, Form::EightThree}) {
+            matchName(index, rawName, name, byPath, form, found);
+            if (!found.empty()) {
                 break;
             }
         }
-        if (!found) {
+        if (found.empty()) {
             selection.unmatchedNames.push_back(rawName);
         }
+        selection.indices.insert(selection.indices.end(), found.begin(), found.end());
     }
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (chosen[i]) {
-            selection.indices.push_back(i);
-        }
-    }
+    std::sort(selection.indices.begin(), selection.indices.end());
+    selection.indices.erase(std::unique(selection.indices.begin(), selection.indices.end()),
+                            selection.indices.end());
     return selection;
+}
+
+MemberSelection selectMembers(const std::vector<Member>& members,
+                              const std::vector<std::string>& names, bool wholePath) {
+    return selectMembers(MemberIndex(members), names, wholePath);
 }
 
 } // namespace kiri::lha

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lha/Member.h"
+#include "lha/command/MemberIndex.h"
 
 #include <cstddef>
 #include <string>
@@ -25,13 +26,16 @@ struct MemberSelection {
 //  1. exactly, case and all;
 //  2. without regard to ASCII case;
 //  3. (names without wildcards) against the members' upper-case 8.3 display
-//     form, "README.FIR" for readme.first.
+//     form, "README.FIR" for readme.first; the name itself is only
+//     upper-cased, so longfilename.txt never reaches longfilename.doc.
 // The application names members by their true paths, so step 1 reaches them.
 // Steps 2 and 3 keep the older forms working: entry lines show names upper-
 // cased and cut to 8.3, and a command built from such a line must still find
 // its member. A later step never runs once an earlier one matched, so a
 // mixed-case archive holding both Readme.txt and README.TXT keeps the two
 // apart.
+MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::string>& names,
+                              bool wholePath);
 MemberSelection selectMembers(const std::vector<Member>& members,
                               const std::vector<std::string>& names, bool wholePath);
 

@@ -6,10 +6,11 @@
 namespace kiri::lha {
 
 CommandReport runTest(const CommandContext& context) {
-    const auto archive = openArchiveForCommand(context.archivePath());
+    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
+    const auto& archive = opened.archive;
     const std::vector<Member>& members = archive->members();
     const MemberSelection selection =
-        selectMembers(members, context.line.names, context.line.switches.wholePath);
+        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
     CommandReport report;
     std::uint64_t total = 0, done = 0;
     for (const std::size_t index : selection.indices) {
