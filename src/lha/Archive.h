@@ -25,6 +25,12 @@ public:
     // from several threads.
     static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path);
 
+    // The index of `previous`'s file after members were appended at its end:
+    // the members already known are kept and only the new headers are read.
+    // It becomes the cached index. Throws ArchiveError when the file is no
+    // longer the one `previous` indexed.
+    static std::shared_ptr<const Archive> openAppended(const Archive& previous);
+
     const std::filesystem::path& path() const;
     const std::vector<Member>& members() const;
     // Problems met while walking the headers (a truncated or damaged header

@@ -67,7 +67,7 @@ struct Archive::State {
     std::uint64_t end = 0;
 
     std::uint64_t findStart(FileReader& reader);
-    void walk(FileReader& reader);
+    void walk(FileReader& reader, std::uint64_t from);
 };
 
 std::uint64_t Archive::State::findStart(FileReader& reader) {
@@ -119,8 +119,8 @@ std::uint64_t Archive::State::findStart(FileReader& reader) {
     throw ArchiveError(path.string() + ": " + reason);
 }
 
-void Archive::State::walk(FileReader& reader) {
-    std::uint64_t pos = start;
+void Archive::State::walk(FileReader& reader, std::uint64_t from) {
+    std::uint64_t pos = from;
     while (true) {
         if (pos >= fileSize) {
             end = fileSize; // a clean end without marker
@@ -174,35 +174,48 @@ std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
     try {
         FileReader reader(state->file, state->fileSize);
         state->start = state->findStart(reader);
-        state->walk(reader);
+        state->walk(reader, state->start);
     } catch (const std::system_error& e) {
         throw ArchiveError(path.string() + ": " + e.what());
     }
     return std::shared_ptr<const Archive>(new Archive(std::move(state)));
 }
 
-std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
-    struct Entry {
-        fs::path path;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec mtime{};
-        std::shared_ptr<const Archive> archive;
-    };
-    static std::mutex mutex;
-    static Entry last;
+namespace {
 
-    const fs::path key = fs::absolute(path).lexically_normal();
+// The index of the last archive read, with what identified its file.
+struct CacheEntry {
+    fs::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    std::shared_ptr<const Archive> archive;
+};
+
+std::mutex cacheMutex;
+CacheEntry cache;
+
+fs::path cacheKey(const fs::path& path) {
+    return fs::absolute(path).lexically_normal();
+}
+
+bool sameFile(const CacheEntry& entry, const struct stat& st) {
+    return entry.device == st.st_dev && entry.inode == st.st_ino && entry.size == st.st_size &&
+           entry.mtime.tv_sec == st.st_mtim.tv_sec && entry.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
+    const fs::path key = cacheKey(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
     }
-    std::lock_guard lock(mutex);
-    if (last.archive && last.path == key && last.device == st.st_dev && last.inode == st.st_ino &&
-        last.size == st.st_size && last.mtime.tv_sec == st.st_mtim.tv_sec &&
-        last.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-        return last.archive;
+    std::lock_guard lock(cacheMutex);
+    if (cache.archive && cache.path == key && sameFile(cache, st)) {
+        return cache.archive;
     }
     auto archive = open(path);
     // Remember what the open file really is, in case it changed after stat().
@@ -210,7 +223,38 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
     if (::fstat(archive->state_->file.get(), &opened) == 0) {
         st = opened;
     }
-    last = Entry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    cache = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    return archive;
+}
+
+std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
+    const State& before = *previous.state_;
+    auto state = std::make_unique<State>();
+    state->path = before.path;
+    state->file = FileHandle(::open(before.path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {
+    }, old{};
+    if (!state->file.valid() || ::fstat(state->file.get(), &st) != 0 ||
+        ::fstat(before.file.get(), &old) != 0) {
+        throw ArchiveError(before.path.string() + ": cannot open: " + errnoText(errno));
+    }
+    if (st.st_ino != old.st_ino || st.st_dev != old.st_dev ||
+        static_cast<std::uint64_t>(st.st_size) < before.end || !before.problems.empty()) {
+        throw ArchiveError(before.path.string() + ": no longer the archive that was read");
+    }
+    state->fileSize = static_cast<std::uint64_t>(st.st_size);
+    state->start = before.start;
+    state->members = before.members;
+    try {
+        FileReader reader(state->file, state->fileSize);
+        state->walk(reader, before.end);
+    } catch (const std::system_error& e) {
+        throw ArchiveError(before.path.string() + ": " + e.what());
+    }
+    std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
+    std::lock_guard lock(cacheMutex);
+    cache =
+        CacheEntry{cacheKey(before.path), st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
     return archive;
 }
 

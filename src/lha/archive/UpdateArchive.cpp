@@ -359,7 +359,7 @@ UpdateResult Updater::run() {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
         }
     } else if (oldStat_.st_size > 0) {
-        old_ = Archive::open(path_);
+        old_ = Archive::openCached(path_);
         if (!old_->problems().empty()) {
             fail("damaged (" + old_->problems().front() + ")");
         }
@@ -376,6 +376,12 @@ UpdateResult Updater::run() {
     }
     if (old_ && canAppend()) {
         append();
+        // The next command on this archive reads only the new headers.
+        try {
+            Archive::openAppended(*old_);
+        } catch (const ArchiveError&) {
+            // Someone changed the file meanwhile: it is read anew next time.
+        }
     } else {
         rewrite();
     }
