@@ -103,11 +103,18 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
     } else {
         directory = safeComponents(member.path);
         if (directory.empty()) {
-            return {};
+            if (member.isDirectory()) {
+                return {};
+            }
+            throw MemberError("no usable file name");
         }
         if (member.isDirectory()) {
             target.openDirectory(directory);
-            return "   creating: " + (target.path() / member.path).string() + "\n";
+            std::filesystem::path created = target.path();
+            for (const auto& component : directory) {
+                created /= component;
+            }
+            return "   creating: " + created.string() + "/\n";
         }
         name = directory.back();
         directory.pop_back();

@@ -7,6 +7,9 @@
 #include "support/TempDir.h"
 #include "unzip/Command.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -210,4 +213,45 @@ TEST(Extract, ConcurrentRunsAreSerialised) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(readFile(dir / "out0/m49.txt"), sampleText(2000, 49));
     EXPECT_EQ(readFile(dir / "out1/m0.txt"), "other archive");
+}
+
+TEST(Extract, DosTimesAreLocalTimesAcrossDaylightSaving) {
+    const char* saved = std::getenv("TZ");
+    std::string previous = saved ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct Case {
+        int month, day, hour, minute;
+    };
+    // Winter, summer, and 02:30 on the night the clocks go forward (no such
+    // local time: it means what mktime makes of it).
+    const std::vector<Case> cases = {
+        {1, 15, 12, 0}, {7, 1, 12, 0}, {3, 31, 2, 30}, {10, 27, 2, 30}};
+    std::vector<ZipEntry> entries;
+    for (const auto& c : cases) {
+        ZipEntry e = entry("t" + std::to_string(entries.size()), "x");
+        e.dosDate = static_cast<std::uint16_t>(((2024 - 1980) << 9) | (c.month << 5) | c.day);
+        e.dosTime = static_cast<std::uint16_t>((c.hour << 11) | (c.minute << 5));
+        entries.push_back(e);
+    }
+    TempDir dir;
+    writeFile(dir / "times.zip", buildZip(entries));
+    unzip::CommandResult result =
+        unzip::extractMembers({dir / "times.zip", dir / "out", {}, true, true});
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::tm tm{};
+        tm.tm_year = 124, tm.tm_mon = cases[i].month - 1, tm.tm_mday = cases[i].day;
+        tm.tm_hour = cases[i].hour, tm.tm_min = cases[i].minute, tm.tm_isdst = -1;
+        std::time_t expected = std::mktime(&tm);
+        struct stat st;
+        ASSERT_EQ(stat((dir / "out" / ("t" + std::to_string(i))).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, expected) << i;
+    }
+    if (saved) {
+        setenv("TZ", previous.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
