@@ -62,6 +62,34 @@ std::string moduleLog(const fs::path& module) {
     return text;
 }
 
+// Lets a test module's "wait" run finish.
+void releaseModule(const fs::path& module) {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto release = reinterpret_cast<void (*)()>(dlsym(handle, "TestModuleRelease"));
+    ASSERT_NE(release, nullptr);
+    release();
+    dlclose(handle);
+}
+
+// Whether a test module's "wait" run has begun waiting, within a few seconds.
+bool moduleWaits(const fs::path& module) {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    auto waiting = reinterpret_cast<int (*)()>(dlsym(handle, "TestModuleWaiting"));
+    bool waits = false;
+    for (int i = 0; i < 5000 && waiting != nullptr && !waits; ++i) {
+        waits = waiting() != 0;
+        if (!waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    dlclose(handle);
+    return waits;
+}
+
 bool isLoaded(const fs::path& module) {
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) {
@@ -262,7 +290,7 @@ TEST(ArchiverLibraryRun, RunsAreSerialisedAcrossThreads) {
     std::thread second([&] { door.run(ArchiveKind::Zip, "sleep 150"); });
     first.join();
     second.join();
-    EXPECT_EQ(moduleLog(module), "background 0;cursor 1;run sleep 150;run sleep 150;");
+    EXPECT_EQ(moduleLog(module), "background 0;cursor 1;run sleep 150;slept;run sleep 150;slept;");
 }
 
 // --- the window thread during a run ---
@@ -281,10 +309,14 @@ protected:
         lha::setCursorMode(1);
     }
 
-    // Runs a slow command; `during` is called on the window thread while it runs.
-    ArchiverRun slowRun(const std::function<void()>& during, QWidget* inputWindow = nullptr) {
-        QTimer::singleShot(30, during);
-        return door_->run(ArchiveKind::Zip, "sleep 400", {}, inputWindow);
+    // A run that lasts until `during` has been called on the window thread
+    // (a run that blocked the window thread would time out in the module).
+    ArchiverRun heldRun(const std::function<void()>& during, QWidget* inputWindow = nullptr) {
+        QTimer::singleShot(0, [&] {
+            during();
+            releaseModule(module_);
+        });
+        return door_->run(ArchiveKind::Zip, "wait", {}, inputWindow);
     }
 
     TempDir dir_;
@@ -307,21 +339,20 @@ TEST_F(ArchiverLibraryWindows, TimersAndPaintingGoOnDuringARun) {
     } counter;
     window.installEventFilter(&counter);
 
+    // The run ends once the timer has ticked and the window has painted.
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
+        if (++ticks >= 2 && counter.paints > 0) {
+            timer.stop();
+            releaseModule(module_);
+        }
         window.update();
     });
-    timer.start(10);
-    auto run = door_->run(ArchiveKind::Zip, "sleep 300");
-    const int ticksDuringRun = ticks;
-    const int paintsDuringRun = counter.paints;
-    timer.stop();
-
-    EXPECT_EQ(run.output, "slept");
-    EXPECT_GT(ticksDuringRun, 0);
-    EXPECT_GT(paintsDuringRun, 0);
+    timer.start(5);
+    auto run = door_->run(ArchiveKind::Zip, "wait");
+    EXPECT_EQ(run.output, "released");
+    EXPECT_GE(ticks, 2);
 }
 
 TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMode) {
@@ -355,7 +386,7 @@ TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMo
         QSpontaneKeyEvent::setSpontaneous(&userClose);
 
         door_->setLhaBackgroundMode(c.backgroundMode);
-        auto run = slowRun(
+        auto run = heldRun(
             [&] {
                 QTest::mouseClick(stop, Qt::LeftButton);
                 QTest::mouseClick(other, Qt::LeftButton);
@@ -368,7 +399,7 @@ TEST_F(ArchiverLibraryWindows, OnlyTheInputWindowTakesInputAndOnlyInBackgroundMo
                 QApplication::sendEvent(edit, &composed);
             },
             &progress);
-        EXPECT_EQ(run.output, "slept");
+        EXPECT_EQ(run.output, "released");
         EXPECT_EQ(stopClicks, c.stopServed ? 2 : 0);
         EXPECT_EQ(otherClicks, 0);
         EXPECT_FALSE(userClose.isAccepted());
@@ -386,7 +417,7 @@ TEST_F(ArchiverLibraryWindows, WaitCursorShowsForTheRunInCursorMode) {
         door_->setLhaCursorMode(cursorMode);
         const QCursor* during = nullptr;
         Qt::CursorShape shape = Qt::ArrowCursor;
-        slowRun([&] {
+        heldRun([&] {
             during = QGuiApplication::overrideCursor();
             if (during != nullptr) {
                 shape = during->shape();
@@ -401,11 +432,18 @@ TEST_F(ArchiverLibraryWindows, WaitCursorShowsForTheRunInCursorMode) {
 }
 
 TEST_F(ArchiverLibraryWindows, ARunStartedDuringARunWaitsForIt) {
+    // Started from the window thread while the first run still waits: the
+    // second starts only after the first has finished.
     ArchiverRun inner;
-    auto outer = slowRun([&] { inner = door_->run(ArchiveKind::Zip, "inner"); });
-    EXPECT_EQ(outer.output, "slept");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(moduleWaits(module_));
+        QTimer::singleShot(20, [&] { releaseModule(module_); });
+        inner = door_->run(ArchiveKind::Zip, "inner");
+    });
+    auto outer = door_->run(ArchiveKind::Zip, "wait");
+    EXPECT_EQ(outer.output, "released");
     EXPECT_EQ(inner.output, "inner");
-    EXPECT_EQ(moduleLog(module_), "background 0;cursor 1;run sleep 400;run inner;");
+    EXPECT_EQ(moduleLog(module_), "background 0;cursor 1;run wait;released;run inner;");
 }
 
 // --- modes around a stoppable run ---

@@ -6,10 +6,14 @@
  * It records every call it gets; TestModuleLog() returns the record, e.g.
  * "background 0;cursor 1;run -lv a.zip;".
  *
- * Commands: "sleep MS" sleeps, then answers "slept"; "repeat N" answers N
- * bytes of text; "fail" answers 1 with a reason; anything else is echoed. */
+ * Commands: "sleep MS" sleeps, then answers "slept"; "wait" blocks until
+ * TestModuleRelease() is called (or 20 seconds have passed), then answers
+ * "released" (TestModuleWaiting() says whether a run waits); "repeat N" answers N bytes of text;
+ * "fail" answers 1 with a reason; anything else is echoed. The end of a sleep or wait is recorded
+ * too, so that the record shows whether runs overlapped. */
 #define _POSIX_C_SOURCE 200809L
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,8 +26,19 @@ static void record(const char* what, const char* detail) {
     snprintf(callLog + used, sizeof callLog - used, "%s%s;", what, detail);
 }
 
+static atomic_int releases;
+static atomic_int waiting;
+
 const char* TestModuleLog(void) {
     return callLog;
+}
+
+void TestModuleRelease(void) {
+    atomic_fetch_add(&releases, 1);
+}
+
+int TestModuleWaiting(void) {
+    return atomic_load(&waiting);
 }
 
 unsigned short UnZipGetVersion(void) {
@@ -39,6 +54,23 @@ void UnZipSetCursorMode(int flag) {
 }
 
 #ifndef TEST_MODULE_NO_UNZIP
+static int waitForRelease(void) {
+    struct timespec pause = {0, 1000000L};
+    int waited;
+    atomic_store(&waiting, 1);
+    for (waited = 0; waited < 20000; ++waited) {
+        int pending = atomic_load(&releases);
+        if (pending > 0 && atomic_compare_exchange_strong(&releases, &pending, pending - 1)) {
+            atomic_store(&waiting, 0);
+            record("released", "");
+            return 1;
+        }
+        nanosleep(&pause, NULL);
+    }
+    atomic_store(&waiting, 0);
+    return 0;
+}
+
 static char* lastOutput;
 static unsigned long lastOutputSize;
 
@@ -79,7 +111,11 @@ int UnZip(const char* command, char* output, unsigned long outputSize) {
         long ms = strtol(command + 6, NULL, 10);
         struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
         nanosleep(&pause, NULL);
+        record("slept", "");
         answer("slept", 5);
+    } else if (strcmp(command, "wait") == 0) {
+        const char* outcome = waitForRelease() ? "released" : "timed out";
+        answer(outcome, strlen(outcome));
     } else if (strncmp(command, "repeat ", 7) == 0) {
         answerRepeat(strtoul(command + 7, NULL, 10));
     } else if (strcmp(command, "fail") == 0) {
