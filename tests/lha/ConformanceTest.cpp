@@ -160,3 +160,36 @@ INSTANTIATE_TEST_SUITE_P(MethodsAndLevels, Conformance,
                              std::string method = std::get<0>(info.param).substr(1, 3);
                              return method + "_level" + std::to_string(std::get<1>(info.param));
                          });
+
+// Links are stored the Unix LHa way (-lhd-, mode 0120777, "name|target");
+// lhasa and libarchive recreate them. 7-Zip does not know the convention and
+// makes a directory "name|target", so it is left out here.
+TEST(ConformanceLinks, LhasaAndBsdtarRecreateSymbolicLinks) {
+    for (int level = 0; level <= 2; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TempDir dir;
+        kiri::test::makeTree(dir / "t", {{"d/f", "hi"}});
+        fs::create_symlink("f", dir / "t/d/near");
+        fs::create_symlink("../d/f", dir / "t/d/up");
+        UpdateRequest request;
+        for (const char* path : {"d/", "d/f", "d/near", "d/up"}) {
+            request.add.push_back({dir / "t" / path, path});
+        }
+        WriteOptions options;
+        options.headerLevel = level;
+        ASSERT_TRUE(updateArchive(dir / "l.lzh", request, options).failures.empty());
+        for (const char* peer : {"lhasa", "bsdtar"}) {
+            SCOPED_TRACE(peer);
+            const fs::path into = dir / peer;
+            fs::create_directories(into);
+            const auto run =
+                std::string(peer) == "lhasa"
+                    ? kiri::test::runLhasa({"xq", (dir / "l.lzh").string()}, into)
+                    : kiri::test::runBsdtar({"-xf", (dir / "l.lzh").string(), "-C", into.string()});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(fs::read_symlink(into / "d/near"), "f");
+            EXPECT_EQ(fs::read_symlink(into / "d/up"), "../d/f");
+            EXPECT_EQ(kiri::test::readFile(into / "d/up"), "hi");
+        }
+    }
+}
