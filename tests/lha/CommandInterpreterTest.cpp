@@ -392,6 +392,25 @@ TEST_F(CommandInterpreterTest, DamagedArchiveListsWhatIsLeftAndFailsTheTest) {
     EXPECT_EQ(readFile(dir / "rescued2/a.txt"), "alpha\n");
 }
 
+TEST_F(CommandInterpreterTest, ProgressRunsUpToTheTotal) {
+    writeFile(work / "big.txt", kiri::test::sampleText(3 << 20, 7));
+    for (const std::string& command :
+         {"a " + arc + " big.txt a.txt", "t " + arc, "x " + arc + " " + (dir / "p/").string()}) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+        CommandHooks hooks;
+        hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string&) {
+            calls.emplace_back(done, total);
+        };
+        ASSERT_EQ(runCommand(command, work, hooks).status, 0) << command;
+        ASSERT_GE(calls.size(), 2u) << command;
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_GE(calls[i].first, calls[i - 1].first) << command;
+        }
+        EXPECT_EQ(calls.back().first, calls.back().second) << command;
+        EXPECT_GE(calls.back().second, std::uint64_t{3} << 20) << command;
+    }
+}
+
 TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {
     packFixture();
     const fs::path before = fs::current_path();

@@ -5,6 +5,29 @@
 
 namespace kiri::lha {
 
+namespace {
+
+// Discards decoded data while reporting how far the run has come.
+class ProgressSink : public ByteSink {
+public:
+    ProgressSink(const CommandHooks& hooks, std::uint64_t& done, std::uint64_t total,
+                 const std::string& name)
+        : hooks_(hooks), done_(done), total_(total), name_(name) {}
+
+    void write(const std::uint8_t*, std::size_t size) override {
+        done_ += size;
+        hooks_.progress(done_, total_, name_);
+    }
+
+private:
+    const CommandHooks& hooks_;
+    std::uint64_t& done_;
+    std::uint64_t total_;
+    const std::string& name_;
+};
+
+} // namespace
+
 CommandReport runTest(const CommandContext& context) {
     const OpenedArchive opened = openArchiveForCommand(context.archivePath());
     const auto& archive = opened.archive;
@@ -22,14 +45,20 @@ CommandReport runTest(const CommandContext& context) {
         if (context.hooks.progress) {
             context.hooks.progress(done, total, member.path);
         }
+        const std::uint64_t memberStart = done;
         try {
-            archive->test(member);
+            if (context.hooks.progress) {
+                ProgressSink sink(context.hooks, done, total, member.path);
+                archive->extract(member, sink);
+            } else {
+                archive->test(member);
+            }
             report.output += "OK      " + member.path + "\n";
             ++tested;
         } catch (const std::exception& error) {
             report.fail(member.path + ": " + error.what());
         }
-        done += member.originalSize;
+        done = memberStart + member.originalSize;
     }
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
