@@ -173,6 +173,10 @@ std::string foldCase(std::string_view utf8) {
             continue;
         }
         char32_t upper = *c;
+        if (upper == 0xDF) { // sharp s has no one-letter capital: "SS", as Qt upper-cases it
+            out += "SS";
+            continue;
+        }
         if (upper < 0x80) {
             if (upper >= 'a' && upper <= 'z') {
                 upper -= 'a' - 'A';

@@ -38,7 +38,8 @@ TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
     writeFile(dir / "names.zip",
               buildZip({entry("Docs/ReadMe.txt", "readme"), entry("a.txt", "lower"),
                         entry("A.TXT", "upper"), entry("dup.txt", "first"),
-                        entry("dup.txt", "second"), entry("with space/q\"uote.txt", "quoted")}));
+                        entry("dup.txt", "second"), entry("with space/q\"uote.txt", "quoted"),
+                        entry("straße/ärger.txt", "umlauts")}));
     struct Case {
         std::string sent; // as it stands in the command
         std::string file; // written in the target
@@ -51,6 +52,7 @@ TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
         {"a.txt", "a.txt", "lower"},
         {"a.TXT", "a.txt", "lower"}, // no exact match: the first listed of the equals
         {"dup.txt", "dup.txt", "first"},
+        {"STRASSE/ÄRGER.TXT", "ärger.txt", "umlauts"}, // as Qt upper-cases "straße/ärger.txt"
         {"\"with space/q\"\"uote.txt\"", "q\"uote.txt", "quoted"},
     };
     for (const auto& c : cases) {
