@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <thread>
 
 namespace kiri::app {
@@ -471,15 +470,38 @@ TEST(StoppableRunModes, SetsAndRestoresTheLhaModesInOrder) {
 }
 
 TEST(StoppableRunModes, AStoppedExtractionRestoresTheStartupModes) {
+    application();
+    TempDir dir;
+    test::makeTree(dir / "src", {{"a.txt", "alpha\n"}, {"b.txt", "beta\n"}});
+    const std::string archive = (dir / "two.lzh").string();
+    const std::string out = (dir / "out").string() + "/";
     TempDir empty;
     ArchiverLibraryImpl door(onlyIn({empty.path()}));
-    try {
+    auto pack = door.run(ArchiveKind::Lzh, "a " + archive + " a.txt b.txt", dir / "src");
+    ASSERT_EQ(pack.result, 0) << pack.output;
+    fs::create_directories(dir / "out");
+
+    // One run per entry; the stop button is pressed during the first run, so
+    // the loop leaves before the second.
+    bool stopRequested = false;
+    auto extract = [&] {
         StoppableRunModes modes(door, StoppableRunModes::Operation::Extraction);
-        EXPECT_EQ(lha::backgroundMode(), 1);
-        EXPECT_EQ(lha::cursorMode(), 0);
-        throw std::runtime_error("stopped"); // leaves the run early
-    } catch (const std::runtime_error&) {
-    }
+        for (const char* name : {"a.txt", "b.txt"}) {
+            if (stopRequested) {
+                return;
+            }
+            EXPECT_EQ(lha::backgroundMode(), 1);
+            EXPECT_EQ(lha::cursorMode(), 0);
+            auto run =
+                door.run(ArchiveKind::Lzh, "e -c1 -m1 -p " + archive + "  " + out + " " + name);
+            EXPECT_EQ(run.result, 0) << run.output;
+            stopRequested = true;
+        }
+    };
+    extract();
+
+    EXPECT_EQ(test::readFile(dir / "out" / "a.txt"), "alpha\n");
+    EXPECT_FALSE(fs::exists(dir / "out" / "b.txt"));
     EXPECT_EQ(lha::backgroundMode(), 0);
     EXPECT_EQ(lha::cursorMode(), 1);
 }
