@@ -92,6 +92,10 @@ TEST(MemberSelector, PathAndNameMatching) {
     // Without -p a bare name matches the last component anywhere.
     EXPECT_EQ(selectedPaths(members, {"main.c"}, false), (Paths{"src/main.c", "src/lib/main.c"}));
     EXPECT_EQ(selectedPaths(members, {"src/*.c"}, false), Paths{"src/main.c"});
+    // ... unless a top-level member has that very path.
+    EXPECT_EQ(selectedPaths(membersOf({"docs/a.txt", "a.txt"}), {"a.txt"}, false), Paths{"a.txt"});
+    EXPECT_EQ(selectedPaths(membersOf({"docs/a.txt", "a.txt"}), {"*.txt"}, false),
+              (Paths{"docs/a.txt", "a.txt"}));
     EXPECT_EQ(selectedPaths(members, {"*.*"}, true).size(),
               3u); // top-level only: a.txt, src/, longfilename.txt
     EXPECT_EQ(selectedPaths(members, {"docs/Read Me.TXT"}, true), Paths{"docs/Read Me.TXT"});

@@ -45,9 +45,9 @@ void matchName(const MemberIndex& index, std::string_view rawName, const std::st
     const auto append = [&found](const std::vector<std::size_t>& more) {
         found.insert(found.end(), more.begin(), more.end());
     };
-    if (form == Form::Exact) {
-        // The name as typed, for a member whose own name holds "\" or "*".
-        append(index.find(Form::Exact, byPath, rawName));
+    if (form == Form::Exact && (rawName != name || hasWildcards(name))) {
+        // The whole path as typed, for a member whose own name holds "\" or "*".
+        append(index.find(Form::Exact, true, rawName));
     }
     if (form == Form::EightThree) {
         // The name is compared as the entry line shows it, not shortened again.
@@ -57,7 +57,16 @@ void matchName(const MemberIndex& index, std::string_view rawName, const std::st
         return;
     }
     if (!hasWildcards(name)) {
-        append(index.find(form, byPath, MemberIndex::keyOf(form, name)));
+        const std::string key = MemberIndex::keyOf(form, name);
+        // A bare name that is a top-level member's whole path names that
+        // member alone: "e archive dir/ a.txt" must not bring docs/a.txt.
+        if (!byPath) {
+            append(index.find(form, true, key));
+            if (!found.empty()) {
+                return;
+            }
+        }
+        append(index.find(form, byPath, key));
         return;
     }
     const std::vector<Member>& members = index.members();

@@ -19,8 +19,9 @@ struct MemberSelection {
 // Selects members by the names of a command. A name may use "\" or "/" for
 // directories and the wildcards * and ?. With `wholePath` (-p) a name is
 // compared with the member's whole path; without it, a name that has no
-// directory part is compared with the member's last component. No names
-// select every member.
+// directory part is compared with the member's last component (when it is
+// the whole path of a top-level member, it names that member alone). No
+// names select every member.
 //
 // Each name is tried in three steps, the first that reaches a member wins:
 //  1. exactly, case and all;
