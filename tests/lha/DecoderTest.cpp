@@ -430,5 +430,11 @@ TEST(Decoder, LegacyMethodsSurviveGarbage) {
             }
         }
         EXPECT_THROW(decode(method, {}, 100), MemberError) << method;
+        // A few bytes declaring gigabytes: liblhasa's -pm1- decoder would go
+        // on making data from nothing for minutes.
+        for (const char* stream :
+             {"ff ff ff ff ff ff ff ff ff ff ff", "d5 d5 d5 d5 d5 d5 10 00 01 fd d5"}) {
+            EXPECT_THROW(decode(method, hex(stream), 0x702d000c), MemberError) << method;
+        }
     }
 }

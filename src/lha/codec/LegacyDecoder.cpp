@@ -45,9 +45,6 @@ std::size_t LegacyDecoder::pull(void* buffer, std::size_t size, void* self) {
     }
     const std::size_t ask =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, decoder.available_));
-    if (ask == 0) {
-        return 0;
-    }
     // liblhasa takes a short count for the end of the data: fill it all.
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t filled = 0;
@@ -60,16 +57,19 @@ std::size_t LegacyDecoder::pull(void* buffer, std::size_t size, void* self) {
             }
             filled += got;
         }
-        decoder.available_ -= filled;
-        return filled;
     } catch (...) {
         decoder.sourceError_ = std::current_exception();
-        return 0;
     }
+    decoder.available_ -= filled;
+    decoder.inputEnded_ = decoder.inputEnded_ || filled < size;
+    return filled;
 }
 
 std::size_t LegacyDecoder::read(std::uint8_t* out, std::size_t size) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
+    // Pieces of at most maxPiece, so that the output made past the end of
+    // the input is checked often.
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, remaining_, maxPiece}));
     if (wanted == 0) {
         return 0;
     }
@@ -77,8 +77,13 @@ std::size_t LegacyDecoder::read(std::uint8_t* out, std::size_t size) {
     if (sourceError_) {
         std::rethrow_exception(sourceError_);
     }
-    if (got == 0) {
-        // liblhasa stops producing when its input runs out or is unusable.
+    // liblhasa stops producing when its input runs out or is unusable, except
+    // that some of its decoders (-pm1-) go on making data from nothing. What
+    // the last buffered bits of a stream can yield is far less than maxAfterEnd.
+    if (inputEnded_) {
+        afterEnd_ += got;
+    }
+    if (got == 0 || afterEnd_ > maxAfterEnd) {
         throw MemberError("compressed data end early");
     }
     remaining_ -= got;

@@ -38,6 +38,10 @@ private:
     std::uint64_t remaining_; // bytes still to be produced
     _LHADecoder* decoder_ = nullptr;
     std::exception_ptr sourceError_; // thrown by in_ inside the callback
+    bool inputEnded_ = false;        // the callback has given all there is
+    std::uint64_t afterEnd_ = 0;     // bytes produced since then
+    static constexpr std::size_t maxPiece = 64 * 1024;
+    static constexpr std::uint64_t maxAfterEnd = 1024 * 1024;
 };
 
 } // namespace kiri::lha
