@@ -7,6 +7,7 @@
 #include <QThread>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace kiri::app {
@@ -57,11 +58,16 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
 
     ArchiverRun result;
     QEventLoop loop;
-    std::thread worker([&] {
-        result = callSerialised(call);
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            result = callSerialised(call);
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return callSerialised(call); // no thread to be had: run it here
+    }
     loop.exec();
     // The loop also ends when the application is asked to quit; the run
     // itself is always awaited.

@@ -1,4 +1,5 @@
 #include "app/ArchiverLibraryImpl.h"
+#include "app/LibraryRunner.h"
 #include "app/RecordingArchiverLibrary.h"
 #include "app/StoppableRunModes.h"
 #include "lha/CommandInterpreter.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 
 namespace kiri::app {
@@ -290,6 +292,14 @@ TEST(ArchiverLibraryRun, RunsAreSerialisedAcrossThreads) {
     first.join();
     second.join();
     EXPECT_EQ(moduleLog(module), "background 0;cursor 1;run sleep 150;slept;run sleep 150;slept;");
+}
+
+TEST(ArchiverLibraryRun, ALibraryThatThrowsGivesAFailedRun) {
+    application();
+    LibraryRunner runner;
+    auto run = runner.run([]() -> ArchiverRun { throw std::runtime_error("disk on fire"); }, {});
+    EXPECT_EQ(run.result, 2);
+    EXPECT_NE(run.output.find("disk on fire"), std::string::npos) << run.output;
 }
 
 // --- the window thread during a run ---
