@@ -120,14 +120,19 @@ TEST(HeaderRead, Level1DosWithDirectoryRecordAndHeaderCrc) {
     EXPECT_EQ(archive->endOffset(), bytes.size());
 }
 
-TEST(HeaderRead, Level1AtariPathInNameFieldAndLongNameRecord) {
+TEST(HeaderRead, Level1AtariPathLongNameRecordAndLhark) {
     TempDir dir;
     std::string bytes = level1(stored("a"), "SUB\\FILE.PRG", 'a') + "a";
     bytes += level1(stored("b"), "", 'U', {{0x01, std::string(240, 'n')}}) + "b";
+    // LHARK's incompatible "-lh7-" is told apart by its OS byte.
+    Fields lhark = stored("c");
+    lhark.method = "-lh7-";
+    bytes += level1(lhark, "LHARK.DAT", ' ') + "c";
     auto archive = openBytes(dir, bytes);
-    ASSERT_EQ(archive->members().size(), 2u);
+    ASSERT_EQ(archive->members().size(), 3u);
     EXPECT_EQ(archive->members()[0].path, "SUB/FILE.PRG");
     EXPECT_EQ(archive->members()[1].path, std::string(240, 'n'));
+    EXPECT_EQ(archive->members()[2].method, "-lk7-");
 }
 
 TEST(HeaderRead, Level2UnixRecordsUtf8NameAndPadding) {
@@ -370,6 +375,10 @@ TEST(HeaderRead, BadMemberDataIsAMemberError) {
     huge.method = "-lh5-";
     huge.packed = 6;
     huge.original = 0xC0000000u; // 3 GiB from six bytes
+    Fields corrupt;
+    corrupt.method = "-lh5-";
+    corrupt.packed = 64;
+    corrupt.original = 1000;
     Fields past = stored("data");
     past.packed = past.original = 1000;
     struct Case {
@@ -382,6 +391,8 @@ TEST(HeaderRead, BadMemberDataIsAMemberError) {
         {"unknown method", level2(unknown, 'U', {{0x01, "bad"}}) + "data", "unknown method -xyz-"},
         {"gigabytes from a few bytes",
          level2(huge, 'U', {{0x01, "bad"}}) + "\xff\xff\xff\xff\xff\xff", ""},
+        {"corrupt Huffman tables",
+         level2(corrupt, 'U', {{0x01, "bad"}}) + kiri::test::randomBytes(64, 77), ""},
         {"data past the end of the file", level2(past, 'U', {{0x01, "bad"}}) + "data",
          "end of the file"},
     };

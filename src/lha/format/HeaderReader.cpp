@@ -595,6 +595,10 @@ HeaderReader::Result finish(const Parsed& p, std::uint64_t offset) {
     m.dataOffset = offset + p.headerSize;
     m.level = f.level;
     m.method = f.method;
+    // LHARK marks its own "-lh7-" variant only by OS byte 0x20 in level 1.
+    if (f.level == 1 && f.osId == ' ' && f.method == "-lh7-") {
+        m.method = "-lk7-";
+    }
     m.osId = f.osId;
     m.crc = f.crc;
     m.hasCrc = f.hasCrc;
