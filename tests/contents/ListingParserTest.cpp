@@ -3,9 +3,12 @@
 #include "contents/EntryStore.h"
 #include "lha/CommandInterpreter.h"
 #include "support/Files.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -351,4 +354,32 @@ TEST(ListingParser, ReadsTheLibrarysOwnListing) {
     EXPECT_TRUE(result.listing.directories.contains(QStringLiteral("SRC/UTIL/")));
     EXPECT_TRUE(result.listing.directories.contains(QStringLiteral("日本語/")));
     EXPECT_EQ(result.listing.directories.front(), QStringLiteral("[NoDirectory]"));
+}
+
+TEST(ListingParser, ReadsTheZipModulesOwnListing) {
+    KIRI_REQUIRE_PROGRAM("zip");
+    const auto tool = kiri::test::builtProgram("kiri-unzip");
+    if (!std::filesystem::exists(tool)) {
+        GTEST_SKIP() << "kiri-unzip is not built";
+    }
+    kiri::test::TempDir dir;
+    kiri::test::makeTree(dir.path(), {{"Docs/sub/Read Me.txt", "hello\n"},
+                                      {"big.bin", kiri::test::randomBytes(20000, 1)},
+                                      {"empty.txt", ""}});
+    const auto zip =
+        kiri::test::runProcess({"zip", "-qr", "t.zip", "Docs", "big.bin", "empty.txt"}, dir.path());
+    ASSERT_EQ(zip.exitCode, 0) << zip.err;
+    const auto list = kiri::test::runProcess({tool.string(), "-lv", "t.zip"}, dir.path());
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+
+    const ListingResult result = ParseListing(list.out, ArchiveKind::Zip, QStringLiteral("t.zip "));
+    ASSERT_TRUE(result.ok) << list.out;
+    ASSERT_EQ(result.listing.entries.size(), 2u) << list.out;
+    EXPECT_EQ(result.listing.entries[0].Path(), QStringLiteral("Docs/sub/Read Me.txt"));
+    EXPECT_EQ(result.listing.entries[0].Name(), QStringLiteral("READ ME .TXT"));
+    EXPECT_EQ(result.listing.entries[1].Size(), 20000);
+    EXPECT_TRUE(result.listing.entries[1].Time().endsWith(QStringLiteral(":00")));
+    EXPECT_EQ(result.listing.directories,
+              (QStringList{QStringLiteral("[NoDirectory]"), QStringLiteral("DOCS/"),
+                           QStringLiteral("DOCS/SUB/")}));
 }
