@@ -264,3 +264,16 @@ TEST_F(FullDisk, AppendAndRewriteFailingMidwayLeaveTheArchiveUntouched) {
         EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint_), fs::directory_iterator()), 1);
     }
 }
+
+TEST(Update, ArchiveReachedThroughALinkStaysBehindTheLink) {
+    TempDir dir;
+    writeFile(dir / "src/x", "x");
+    writeFile(dir / "src/y", "y");
+    updateArchive(dir / "real.lzh", adding(dir, {"x", "y"}), {});
+    fs::create_symlink("real.lzh", dir / "link.lzh");
+    UpdateRequest remove;
+    remove.remove = {"x"};
+    updateArchive(dir / "link.lzh", remove, {});
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lzh"));
+    EXPECT_EQ(contents(dir / "real.lzh"), (std::map<std::string, std::string>{{"y", "y"}}));
+}

@@ -159,7 +159,8 @@ Archive::~Archive() = default;
 std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
     auto state = std::make_unique<State>();
     state->path = path;
-    state->file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO by mistake must not wait for a writer.
+    state->file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!state->file.valid()) {
         throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
     }

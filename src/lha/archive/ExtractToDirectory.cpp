@@ -11,6 +11,7 @@
 #include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>

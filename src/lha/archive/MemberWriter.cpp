@@ -33,7 +33,7 @@ public:
         }
         crc_.update(data, n);
         count_ += n;
-        if (progress_ && n > 0) {
+        if (progress_ && n > 0 && !reread_) {
             progress_(n);
         }
         return n;
@@ -45,6 +45,7 @@ public:
         }
         crc_ = Crc16();
         count_ = 0;
+        reread_ = true; // the bytes were already counted once
     }
 
     std::uint16_t crc() const { return crc_.value(); }
@@ -56,6 +57,7 @@ private:
     const MemberWriter::Progress& progress_;
     Crc16 crc_;
     std::uint64_t count_ = 0;
+    bool reread_ = false;
 };
 
 // Compressed data into the archive from a given offset, in large writes.
@@ -170,7 +172,8 @@ MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t o
     }
     FileHandle source;
     if (m.type == MemberType::File) {
-        source = FileHandle(::open(request.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        source = FileHandle(
+            ::open(request.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (!source.valid() || ::fstat(source.get(), &st) != 0) {
             fail(errnoText(errno));
         }

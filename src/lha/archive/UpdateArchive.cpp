@@ -354,6 +354,14 @@ UpdateResult Updater::run() {
     if (options_.method != "-lh0-" && !isEncodable(options_.method)) {
         throw ArchiveError("cannot write method " + options_.method);
     }
+    // A link to the archive stays a link: the archive it points to is changed.
+    std::error_code ec;
+    if (fs::is_symlink(path_, ec)) {
+        const fs::path resolved = fs::canonical(path_, ec);
+        if (!ec) {
+            path_ = resolved;
+        }
+    }
     if (::stat(path_.c_str(), &oldStat_) != 0) {
         if (errno != ENOENT) {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
