@@ -127,6 +127,23 @@ TEST_F(ListingWriterTest, WideNumbersGrowLeftAndLaterColumnsStay) {
     EXPECT_EQ(totals.substr(files - 7, 7), "123456 ");
 }
 
+TEST_F(ListingWriterTest, DetailedLineKeepsTheColumnsAndAddsLevelOwnerAndLink) {
+    Member link = fileMember("docs/latest", 0, 0);
+    link.type = MemberType::Symlink;
+    link.method = "-lhd-";
+    link.linkTarget = "v2/readme.txt";
+    link.unixMode = 0120777;
+    link.level = 2;
+    link.osId = 'U';
+    link.uid = 1000;
+    link.gid = 100;
+    link.userName = "kiri";
+    const std::string line = ListingWriter(true).informationLine(link);
+    EXPECT_EQ(line.substr(42, 17), "24-03-01 12:34:56");
+    EXPECT_EQ(line.substr(60), "lrwxrwxrwx -lhd- 1A2B L2 U kiri/100 -> v2/readme.txt\n");
+    EXPECT_EQ(ListingWriter().informationLine(link).substr(60), "lrwxrwxrwx -lhd- 1A2B\n");
+}
+
 TEST_F(ListingWriterTest, HeadingSizeIsFixedWhateverTheCount) {
     for (const std::uint64_t count : {0ull, 7ull, 99999ull, 1234567890ull}) {
         const std::string heading = ListingWriter::headingLines(count);
