@@ -277,3 +277,27 @@ TEST(Update, ArchiveReachedThroughALinkStaysBehindTheLink) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.lzh"));
     EXPECT_EQ(contents(dir / "real.lzh"), (std::map<std::string, std::string>{{"y", "y"}}));
 }
+
+TEST(Update, StoppingFromTheProgressCallbackLeavesTheArchiveUntouched) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    writeFile(dir / "src/x", sampleText(300000, 21));
+    writeFile(dir / "src/y", sampleText(300000, 22));
+    updateArchive(archive, adding(dir, {"x"}), {});
+    const std::string before = readFile(archive);
+    struct Stop {};
+    const ProgressCallback stop = [](std::uint64_t done, std::uint64_t, const std::string&) {
+        if (done > 100000) {
+            throw Stop{};
+        }
+    };
+    // New name: appended in place; same name: rewritten beside it.
+    for (const char* name : {"y", "x"}) {
+        SCOPED_TRACE(name);
+        UpdateRequest request;
+        request.add = {{dir / "src/y", name}};
+        EXPECT_THROW(updateArchive(archive, request, {}, stop), Stop);
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
+}

@@ -250,6 +250,9 @@ void Updater::append() {
     } catch (const ArchiveError& e) {
         restore();
         fail(std::string("cannot append: ") + e.what());
+    } catch (...) {
+        restore(); // a progress callback that stops the run, for one
+        throw;
     }
 }
 
