@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unzip/CommandLine.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -36,7 +38,6 @@ struct ExtractRequest {
 CommandResult runCommand(std::string_view commandText,
                          const std::filesystem::path& workingDirectory = {});
 
-struct Token;
 // The same from tokens already split (the terminal tool's arguments).
 CommandResult runTokens(const std::vector<Token>& tokens,
                         const std::filesystem::path& workingDirectory = {});

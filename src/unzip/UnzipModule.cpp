@@ -7,6 +7,7 @@
 #include "unzip/Command.h"
 
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -56,9 +57,15 @@ void UnZipSetCursorMode(int flag) {
 }
 
 int UnZip(const char* command, char* output, unsigned long outputSize) {
-    kiri::unzip::CommandResult result = command
-                                            ? kiri::unzip::runCommand(command)
-                                            : kiri::unzip::CommandResult{2, "no command given\n"};
+    kiri::unzip::CommandResult result{2, "no command given\n"};
+    // Nothing may unwind into the caller's C frames.
+    try {
+        if (command) {
+            result = kiri::unzip::runCommand(command);
+        }
+    } catch (const std::exception& error) {
+        result = {2, std::string("the command failed: ") + error.what() + "\n"};
+    }
     LastOutput& last = lastOutput();
     std::lock_guard lock(last.mutex);
     last.text = std::move(result.output);

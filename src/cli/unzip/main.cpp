@@ -62,10 +62,7 @@ int extractAll(const std::vector<std::string>& arguments) {
     return report(kiri::unzip::extractMembers(request));
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+int run(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         std::cerr << usage;
         return 2;
@@ -96,4 +93,14 @@ int main(int argc, char** argv) {
     }
     std::cerr << "kiri-unzip: unknown command " << command << "\n" << usage;
     return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "kiri-unzip: " << error.what() << "\n";
+        return 2;
+    }
 }
