@@ -7,10 +7,12 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <lha_decoder.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,25 @@ using kiri::lha::isDecodable;
 using kiri::lha::MemberError;
 using kiri::test::Bytes;
 using kiri::test::hex;
+
+// The largest single allocation since the last reset, to show that no
+// decoder sizes a buffer from the sizes a header declares.
+static std::size_t largestAllocation = 0;
+
+void* operator new(std::size_t size) {
+    largestAllocation = std::max(largestAllocation, size);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not pair `new` with free().
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -436,5 +457,24 @@ TEST(Decoder, LegacyMethodsSurviveGarbage) {
              {"ff ff ff ff ff ff ff ff ff ff ff", "d5 d5 d5 d5 d5 d5 10 00 01 fd d5"}) {
             EXPECT_THROW(decode(method, hex(stream), 0x702d000c), MemberError) << method;
         }
+    }
+}
+
+TEST(Decoder, DeclaredSizesDoNotSizeBuffers) {
+    const Bytes stream = hex("00 02 20 04 30 71 36 48 40 10");
+    for (const char* method : {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhx-",
+                               "-lzs-", "-lz5-", "-pm1-", "-pm2-"}) {
+        largestAllocation = 0;
+        MemorySource source(stream);
+        try {
+            auto decoder =
+                createDecoder(method, source, std::uint64_t{1} << 40, std::uint64_t{1} << 42);
+            std::vector<std::uint8_t> out(4096);
+            while (decoder->read(out.data(), out.size()) != 0) {
+            }
+            ADD_FAILURE() << method << ": 4 TiB from 10 bytes";
+        } catch (const MemberError&) {
+        }
+        EXPECT_LT(largestAllocation, 2u << 20) << method;
     }
 }
