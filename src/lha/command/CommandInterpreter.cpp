@@ -36,7 +36,7 @@ int cursorMode() {
 }
 
 std::string_view libraryVersion() {
-    return "2.41";
+    return KIRI_VERSION;
 }
 
 } // namespace kiri::lha
