@@ -82,7 +82,7 @@ struct ExtractOutcome {
     enum class Status { Extracted, Skipped, Failed };
     Status status = Status::Failed;
     std::filesystem::path written; // the file or directory created
-    std::string message;           // why it was skipped or failed
+    std::string message;           // why it was skipped or failed (without the member's path)
 };
 
 // Extracts one member below `targetDir` with the safety rules: nothing is
@@ -112,7 +112,7 @@ struct NewMember {
 };
 
 struct WriteOptions {
-    std::string method = "-lh5-"; // -lh5-, -lh6-, -lh7-
+    std::string method = "-lh5-"; // -lh5-, -lh6-, -lh7-; -lh0- stores every member
     int headerLevel = 2;          // 0, 1 or 2
 };
 
@@ -137,7 +137,10 @@ using ProgressCallback =
 // place (committed by one write over the end marker); anything else writes a
 // new file beside the archive and renames it over the old one after fsync.
 // Unchanged members are copied without decoding. Throws ArchiveError when the
-// change cannot be completed; the old archive is then untouched.
+// change cannot be completed; the old archive is then untouched. Deleting
+// every member removes the archive file.
+// The archive is read through openCached(); after an in-place append the
+// cache holds the grown archive's index, read from the new headers only.
 UpdateResult updateArchive(const std::filesystem::path& archivePath, const UpdateRequest& request,
                            const WriteOptions& options, const ProgressCallback& progress = {});
 

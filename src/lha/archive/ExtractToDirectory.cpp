@@ -374,10 +374,27 @@ ExtractOutcome extractDirectoryMember(const Member& m, int root, const RelativeP
     return outcome(Status::Extracted, shown, {});
 }
 
+ExtractOutcome extractMember(const Archive& archive, const Member& member,
+                             const fs::path& targetDir, const ExtractOptions& options);
+
 } // namespace
 
+// The outcome's message is about the member; the caller names it, so the
+// member's path is not repeated in front.
 ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
                                   const fs::path& targetDir, const ExtractOptions& options) {
+    ExtractOutcome outcome = extractMember(archive, member, targetDir, options);
+    const std::string prefix = member.path + ": ";
+    if (outcome.message.rfind(prefix, 0) == 0) {
+        outcome.message.erase(0, prefix.size());
+    }
+    return outcome;
+}
+
+namespace {
+
+ExtractOutcome extractMember(const Archive& archive, const Member& member,
+                             const fs::path& targetDir, const ExtractOptions& options) {
     std::string why;
     auto rel = relativePath(member.path, why);
     if (!rel) {
@@ -424,6 +441,8 @@ ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
     }
     return result;
 }
+
+} // namespace
 
 std::vector<ExtractOutcome> extractMembers(const Archive& archive,
                                            const std::vector<const Member*>& members,
