@@ -234,6 +234,16 @@ TEST(Decoder, MatchesAreClippedAtTheOriginalSize) {
     EXPECT_EQ(decode("-lh5-", hex("00 02 20 04 30 71 36 48 40 10"), 4), "aaaa");
 }
 
+TEST(Decoder, HugeOriginalSizes) {
+    // Sizes near 2^64 (64-bit header fields) must not wrap any arithmetic.
+    for (const char* method : {"-lh5-", "-lh7-", "-lh0-", "-lh1-"}) {
+        for (std::uint64_t size : {UINT64_MAX, UINT64_MAX - 5, std::uint64_t{1} << 63}) {
+            EXPECT_THROW(decode(method, hex("00 02 20 04 30 71 36 48 40 10"), size), MemberError)
+                << method << " " << size;
+        }
+    }
+}
+
 TEST(Decoder, VectorArchives) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(KIRI_LHA_VECTORS)) {

@@ -14,6 +14,10 @@ constexpr std::size_t chunkSize = 256 * 1024;
 // the piecewise copy may overshoot by 15 more.
 constexpr std::size_t slack = 512;
 
+// The most bits one symbol can take: a literal/length code, a position
+// code and up to 18 extra position bits.
+constexpr unsigned maxSymbolBits = 2 * HuffmanDecodeTable::maxCodeLength + 18;
+
 MemberError corruptTable() {
     return MemberError("corrupt Huffman table");
 }
@@ -212,10 +216,11 @@ void LhDecoder::beginBlock() {
 void LhDecoder::decodeChunk() {
     std::uint8_t* const window = window_.get();
     std::size_t position = position_;
-    // Matches are clipped at the original size; the chunk end only stops the loop.
-    const std::uint64_t outputEnd = position + remaining_;
+    const std::size_t start = position;
+    // The chunk end stops the loop; matches are clipped at the original size.
     const std::size_t stop =
-        static_cast<std::size_t>(std::min<std::uint64_t>(outputEnd, chunkEnd_));
+        position +
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, chunkEnd_ - position));
 
     while (position < stop) {
         if (blockLeft_ == 0) {
@@ -227,7 +232,9 @@ void LhDecoder::decodeChunk() {
         const std::uint32_t* const positions = positionTable_.data();
         std::uint32_t left = blockLeft_;
         while (left > 0 && position < stop) {
-            if (!bits.refillFast()) {
+            // A symbol takes at most 16 + 16 + 18 bits, so a refill lasts for
+            // several literals.
+            if (bits.count < maxSymbolBits && !bits.refillFast()) {
                 reader_.state() = bits;
                 reader_.refillSlow();
                 bits = reader_.state();
@@ -249,8 +256,8 @@ void LhDecoder::decodeChunk() {
                     distance = (std::size_t{1} << extra) + bits.peek(extra) + 1;
                     bits.consume(extra);
                 }
-                length =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(length, outputEnd - position));
+                length = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(length, remaining_ - (position - start)));
                 copyMatch(window + position, distance, length);
                 position += length;
             }
