@@ -3,7 +3,8 @@
 // the time beside gzip -6 over the group's tar stream, measured in the same
 // run.
 //
-// usage: lzh-encode-bench CORPUS [GROUP...] [--methods 5,6,7] [--repeat N]
+// usage: lzh-encode-bench CORPUS [GROUP...] [--methods 567] [--repeat N] [--threads N]
+// (--threads 1: single-threaded; default: the encoder's own choice)
 //
 // Archive size = for every file, a level-2 header (26 base bytes, header CRC
 // record 5, name record 3 + name, directory record 3 + directory when there
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,33 +90,49 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-double timeGzip(const fs::path& corpus, const std::string& group) {
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // user + system time (of tar and gzip together for gzip)
+};
+
+Timing timeGzip(const fs::path& corpus, const std::string& group) {
     const std::string command =
         "tar cf - -C '" + corpus.string() + "' '" + group + "' | gzip -6 > /dev/null";
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "gzip run failed\n");
     }
-    return seconds(std::chrono::steady_clock::now() - start);
+    return {seconds(std::chrono::steady_clock::now() - start),
+            cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
 }
 
 struct Result {
     std::uint64_t archive = 0;
-    double seconds = 0;
+    Timing time;
 };
 
 // Reads and compresses each file in turn, as the archive writer does.
-Result runGroup(const std::vector<File>& files, const std::string& method) {
+Result runGroup(const std::vector<File>& files, const std::string& method, unsigned threads) {
     Result result;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     for (const File& f : files) {
         const std::vector<std::uint8_t> data = readAll(f.path);
         MemorySource source(data);
         CountingSink sink;
-        const auto packed = kiri::lha::encode(method, source, sink, data.size());
+        const auto packed = kiri::lha::encode(method, source, sink, data.size(), {threads});
         result.archive += headerBytes(f) + (packed ? *packed : data.size());
     }
-    result.seconds = seconds(std::chrono::steady_clock::now() - start);
+    result.time = {seconds(std::chrono::steady_clock::now() - start),
+                   cpuSeconds(RUSAGE_SELF) - cpuBefore};
     result.archive += 1;
     return result;
 }
@@ -129,7 +147,8 @@ const std::map<std::string, double> timeLimit = {{"-lh5-", 1.2}, {"-lh7-", 1.9}}
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS [GROUP...] [--methods 5,6,7] [--repeat N]\n",
+        std::fprintf(stderr,
+                     "usage: %s CORPUS [GROUP...] [--methods 567] [--repeat N] [--threads N]\n",
                      argv[0]);
         return 2;
     }
@@ -137,6 +156,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> groups;
     std::vector<std::string> methods = {"-lh5-", "-lh6-", "-lh7-"};
     int repeat = 1;
+    unsigned threads = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--methods" && i + 1 < argc) {
@@ -146,6 +166,8 @@ int main(int argc, char** argv) {
                     methods.push_back(std::string("-lh") + c + "-");
                 }
             }
+        } else if (arg == "--threads" && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -166,13 +188,15 @@ int main(int argc, char** argv) {
         }
         for (const std::string& method : methods) {
             // Best of `repeat` runs each, gzip and ours interleaved.
-            double gzip = 1e9;
-            Result ours{0, 1e9};
+            Timing gzip{1e9, 1e9};
+            Result ours{0, {1e9, 1e9}};
             for (int r = 0; r < repeat; ++r) {
-                gzip = std::min(gzip, timeGzip(corpus, group));
-                const Result run = runGroup(files, method);
+                const Timing g = timeGzip(corpus, group);
+                gzip = {std::min(gzip.wall, g.wall), std::min(gzip.cpu, g.cpu)};
+                const Result run = runGroup(files, method, threads);
                 ours.archive = run.archive;
-                ours.seconds = std::min(ours.seconds, run.seconds);
+                ours.time = {std::min(ours.time.wall, run.time.wall),
+                             std::min(ours.time.cpu, run.time.cpu)};
             }
             const double percent = 100.0 * static_cast<double>(ours.archive) /
                                    static_cast<double>(std::max<std::uint64_t>(original, 1));
@@ -188,10 +212,11 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text, "%.1f", timeLimit.at(method));
                 limit = text;
             }
-            std::printf("%-6s %-6s %6zu %11llu %7.2f %7s %8.3f %8.3f %6.2f %6s\n", group.c_str(),
-                        method.c_str(), files.size(), static_cast<unsigned long long>(original),
-                        percent, target.c_str(), gzip, ours.seconds, ours.seconds / gzip,
-                        limit.c_str());
+            std::printf("%-6s %-6s %6zu %11llu %7.2f %7s %8.3f %8.3f %6.2f %6s %7.2f\n",
+                        group.c_str(), method.c_str(), files.size(),
+                        static_cast<unsigned long long>(original), percent, target.c_str(),
+                        gzip.wall, ours.time.wall, ours.time.wall / gzip.wall, limit.c_str(),
+                        ours.time.cpu / gzip.cpu);
             std::fflush(stdout);
         }
     }

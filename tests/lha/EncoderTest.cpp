@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <liblhasa-1.0/lha_decoder.h>
@@ -46,10 +47,11 @@ public:
 
 std::optional<Bytes> compress(const std::string& method, const Bytes& data,
                               std::uint64_t giveUpAt = noLimit,
-                              std::size_t maxRead = std::numeric_limits<std::size_t>::max()) {
+                              std::size_t maxRead = std::numeric_limits<std::size_t>::max(),
+                              unsigned threads = 1) {
     BytesSource source(data, maxRead);
     BytesSink sink;
-    const auto written = kiri::lha::encode(method, source, sink, giveUpAt);
+    const auto written = kiri::lha::encode(method, source, sink, giveUpAt, {threads});
     if (!written) {
         return std::nullopt;
     }
@@ -131,9 +133,10 @@ Bytes repeatAtDistance(std::uint32_t distance, std::size_t headLength) {
 const std::vector<std::string> methods = {"-lh5-", "-lh6-", "-lh7-"};
 
 void expectRoundTrip(const std::string& method, const Bytes& data, const std::string& label,
-                     std::size_t maxRead = std::numeric_limits<std::size_t>::max()) {
-    SCOPED_TRACE(method + " " + label);
-    const auto stream = compress(method, data, noLimit, maxRead);
+                     std::size_t maxRead = std::numeric_limits<std::size_t>::max(),
+                     unsigned threads = 1) {
+    SCOPED_TRACE(method + " " + label + " threads " + std::to_string(threads));
+    const auto stream = compress(method, data, noLimit, maxRead, threads);
     ASSERT_TRUE(stream.has_value());
     EXPECT_EQ(decodeOurs(method, *stream, data.size()), data);
     EXPECT_EQ(decodeLhasa(method, *stream, data.size()), data);
@@ -214,6 +217,29 @@ TEST(Encoder, GivesUpAtTheLimit) {
         EXPECT_FALSE(compress(method, prose, whole->size()).has_value());
         EXPECT_EQ(compress(method, prose, whole->size() + 1), whole);
         EXPECT_FALSE(compress(method, prose, 100).has_value());
+    }
+}
+
+// Large inputs are cut into segments encoded by several threads and joined
+// bit by bit; each segment sees the window before it.
+TEST(Encoder, SegmentsMakeOneStream) {
+    const Bytes noise = random(300000, 41);
+    // The last 4 KiB before the first cut come again right after it.
+    const Bytes acrossTheCut =
+        concat({Bytes(noise.begin(), noise.begin() + 262144),
+                Bytes(noise.begin() + 258048, noise.begin() + 262144), text(100000, 42)});
+    const Bytes large =
+        concat({text(600000, 43), Bytes(100000, 0), random(50000, 44), text(300000, 45)});
+    for (const std::string& method : methods) {
+        expectRoundTrip(method, large, "large", std::numeric_limits<std::size_t>::max(), 4);
+        expectRoundTrip(method, large, "large, one byte per read", 1, 3);
+        expectRoundTrip(method, acrossTheCut, "repeat across the cut",
+                        std::numeric_limits<std::size_t>::max(), 4);
+        const auto alone = compress(method, acrossTheCut, noLimit, SIZE_MAX, 1);
+        const auto apart = compress(method, acrossTheCut, noLimit, SIZE_MAX, 4);
+        ASSERT_TRUE(alone && apart);
+        EXPECT_LT(apart->size(), alone->size() + 512) << method << ": the window was not preloaded";
+        EXPECT_FALSE(compress(method, noise, noise.size(), SIZE_MAX, 4).has_value());
     }
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     void writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out);
+    void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end);
 
     MethodParams params_;
     MatchFinder finder_;
@@ -42,6 +43,7 @@ private:
     CostModel model_;
     BlockWriter blockWriter_;
     std::vector<Symbol> symbols_;
+    std::vector<std::size_t> cuts_; // block ends within the chunk, ascending
     bool firstBlock_;
 };
 

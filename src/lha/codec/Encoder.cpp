@@ -1,7 +1,14 @@
-// The -lh5-, -lh6- and -lh7- encoder's driver: it streams the input through
-// a buffer of one window of history plus one chunk plus the longest match of
-// lookahead, hands each chunk to a ChunkEncoder, and passes the finished
-// bytes on as they pile up, so memory stays bounded whatever the input size.
+// The -lh5-, -lh6- and -lh7- encoder's driver.
+//
+// A small input, or any input with one thread, is streamed through a buffer
+// of one window of history, one chunk and the longest match of lookahead;
+// each chunk goes to a ChunkEncoder and finished bytes are passed on as they
+// pile up. A larger input is cut into segments that worker threads encode
+// side by side, each with the window before it preloaded into its match
+// finder, so that its matches may reach back across the cut just as in one
+// pass. Blocks are not byte-aligned, so the segments' bit streams are joined
+// bit by bit, in order, into the one stream. At most `threads` segments are
+// in flight, which bounds memory whatever the input size.
 
 #include "lha/codec/Encoder.h"
 
@@ -12,7 +19,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kiri::lha {
@@ -20,6 +31,15 @@ namespace kiri::lha {
 namespace {
 
 constexpr std::size_t drainThreshold = 1 << 16;
+constexpr std::size_t segmentSize = 256 * 1024;
+constexpr unsigned maxThreads = 8;
+
+unsigned threadCount(const EncodeOptions& options) {
+    if (options.threads != 0) {
+        return options.threads;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+}
 
 // Small inputs get a small hash table: clearing it is a fixed cost per member.
 unsigned hashBitsFor(std::size_t knownSize, bool wholeInputKnown) {
@@ -33,18 +53,29 @@ unsigned hashBitsFor(std::size_t knownSize, bool wholeInputKnown) {
     return bits;
 }
 
+std::size_t readUpTo(ByteSource& in, std::uint8_t* data, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const std::size_t got = in.read(data + filled, size - filled);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
 class InputBuffer {
 public:
     InputBuffer(ByteSource& in, std::size_t history, std::size_t span)
-        : in_(in), history_(history), bytes_(history + span) {}
+        : in_(in), history_(history), size_(history + span),
+          bytes_(new std::uint8_t[history + span]) {}
 
     // Reads until the buffer is full or the input ends.
     void fill() {
-        while (!end_ && filled_ < bytes_.size()) {
-            const std::size_t got = in_.read(bytes_.data() + filled_, bytes_.size() - filled_);
-            if (got == 0) {
-                end_ = true;
-            }
+        if (!end_ && filled_ < size_) {
+            const std::size_t got = readUpTo(in_, bytes_.get() + filled_, size_ - filled_);
+            end_ = filled_ + got < size_;
             filled_ += got;
         }
     }
@@ -55,12 +86,12 @@ public:
             return;
         }
         const std::size_t drop = next_ - history_;
-        std::memmove(bytes_.data(), bytes_.data() + drop, filled_ - drop);
+        std::memmove(bytes_.get(), bytes_.get() + drop, filled_ - drop);
         filled_ -= drop;
         next_ -= drop;
     }
 
-    const std::uint8_t* next() const { return bytes_.data() + next_; }
+    const std::uint8_t* next() const { return bytes_.get() + next_; }
     std::size_t available() const { return filled_ - next_; }
     void consume(std::size_t n) { next_ += n; }
     bool inputEnded() const { return end_; }
@@ -68,27 +99,26 @@ public:
 private:
     ByteSource& in_;
     std::size_t history_;
-    std::vector<std::uint8_t> bytes_;
+    std::size_t size_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
     std::size_t filled_ = 0;
     std::size_t next_ = 0;
     bool end_ = false;
 };
 
-} // namespace
-
-bool isEncodable(std::string_view methodId) {
-    return MethodParams::forMethod(methodId).has_value();
+std::optional<std::uint64_t> finish(BitWriter& bits, ByteSink& out, std::uint64_t giveUpAt) {
+    bits.padToByte();
+    const std::uint64_t total = bits.bitCount() / 8;
+    if (total >= giveUpAt) {
+        return std::nullopt;
+    }
+    bits.drainTo(out);
+    return total;
 }
 
-std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, ByteSink& out,
-                                    std::uint64_t giveUpAt) {
-    const auto params = MethodParams::forMethod(methodId);
-    if (!params) {
-        throw MemberError("cannot compress with method " + std::string(methodId));
-    }
-    InputBuffer input(in, params->maxDistance(), ChunkEncoder::chunkSize + lzh::maxMatch);
-    input.fill();
-    ChunkEncoder encoder(*params, hashBitsFor(input.available(), input.inputEnded()), true);
+std::optional<std::uint64_t> encodeStreaming(const MethodParams& params, InputBuffer& input,
+                                             ByteSink& out, std::uint64_t giveUpAt) {
+    ChunkEncoder encoder(params, hashBitsFor(input.available(), input.inputEnded()), true);
     BitWriter bits;
     while (input.available() > 0) {
         const std::size_t length = std::min(input.available(), ChunkEncoder::chunkSize);
@@ -103,13 +133,109 @@ std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, B
         input.slide();
         input.fill();
     }
-    bits.padToByte();
-    const std::uint64_t total = bits.bitCount() / 8;
-    if (total >= giveUpAt) {
-        return std::nullopt;
+    return finish(bits, out, giveUpAt);
+}
+
+// A stretch of the input with the window's worth of data before it.
+struct Segment {
+    std::vector<std::uint8_t> bytes; // history, then the data to encode
+    std::size_t history = 0;
+    bool firstOfStream = false;
+};
+
+BitWriter encodeSegment(const MethodParams& params, const Segment& segment) {
+    ChunkEncoder encoder(params, 16, segment.firstOfStream);
+    const std::uint8_t* data = segment.bytes.data();
+    const std::size_t size = segment.bytes.size();
+    encoder.preload(data, segment.history, size);
+    BitWriter bits;
+    for (std::size_t at = segment.history; at < size;) {
+        const std::size_t length = std::min(size - at, ChunkEncoder::chunkSize);
+        encoder.encode(data + at, length, size - at, bits);
+        at += length;
     }
-    bits.drainTo(out);
-    return total;
+    return bits;
+}
+
+std::optional<std::uint64_t> encodeSegmented(const MethodParams& params, InputBuffer& input,
+                                             ByteSource& in, ByteSink& out, std::uint64_t giveUpAt,
+                                             unsigned threads) {
+    const std::size_t window = params.maxDistance();
+    // What the stream buffer already read opens the first segment.
+    std::vector<std::uint8_t> carried(input.next(), input.next() + input.available());
+    std::vector<std::uint8_t> tail; // the last window of data before the next segment
+    bool ended = false;
+    bool first = true;
+    std::deque<std::future<BitWriter>> pending;
+    BitWriter bits;
+    for (;;) {
+        while (!ended && pending.size() < threads) {
+            Segment segment;
+            segment.history = tail.size();
+            segment.firstOfStream = first;
+            segment.bytes.reserve(tail.size() + segmentSize);
+            segment.bytes = tail;
+            segment.bytes.insert(segment.bytes.end(), carried.begin(), carried.end());
+            const std::size_t have = segment.bytes.size() - segment.history;
+            carried.clear();
+            if (have < segmentSize) {
+                segment.bytes.resize(segment.history + segmentSize);
+                const std::size_t got =
+                    readUpTo(in, segment.bytes.data() + segment.history + have, segmentSize - have);
+                ended = have + got < segmentSize;
+                segment.bytes.resize(segment.history + have + got);
+            }
+            if (segment.bytes.size() == segment.history) {
+                break;
+            }
+            const std::size_t keep = std::min(window, segment.bytes.size());
+            tail.assign(segment.bytes.end() - static_cast<std::ptrdiff_t>(keep),
+                        segment.bytes.end());
+            first = false;
+            pending.push_back(
+                std::async(std::launch::async, [&params, segment = std::move(segment)]() {
+                    return encodeSegment(params, segment);
+                }));
+        }
+        if (pending.empty()) {
+            break;
+        }
+        bits.append(pending.front().get());
+        pending.pop_front();
+        if (bits.bitCount() / 8 >= giveUpAt) {
+            return std::nullopt; // the futures' destructors wait for the workers
+        }
+        if (bits.bufferedBytes() >= drainThreshold) {
+            bits.drainTo(out);
+        }
+    }
+    return finish(bits, out, giveUpAt);
+}
+
+} // namespace
+
+bool isEncodable(std::string_view methodId) {
+    return MethodParams::forMethod(methodId).has_value();
+}
+
+std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, ByteSink& out,
+                                    std::uint64_t giveUpAt) {
+    return encode(methodId, in, out, giveUpAt, EncodeOptions{});
+}
+
+std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, ByteSink& out,
+                                    std::uint64_t giveUpAt, const EncodeOptions& options) {
+    const auto params = MethodParams::forMethod(methodId);
+    if (!params) {
+        throw MemberError("cannot compress with method " + std::string(methodId));
+    }
+    InputBuffer input(in, params->maxDistance(), ChunkEncoder::chunkSize + lzh::maxMatch);
+    input.fill();
+    const unsigned threads = threadCount(options);
+    if (threads > 1 && !input.inputEnded()) {
+        return encodeSegmented(*params, input, in, out, giveUpAt, threads);
+    }
+    return encodeStreaming(*params, input, out, giveUpAt);
 }
 
 } // namespace kiri::lha

@@ -19,4 +19,15 @@ bool isEncodable(std::string_view methodId);
 std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, ByteSink& out,
                                     std::uint64_t giveUpAt);
 
+struct EncodeOptions {
+    // Threads that encode segments of a large input side by side (the output
+    // is the same single stream); 0 = one per core, at most 8; 1 = stream
+    // in this thread only.
+    unsigned threads = 0;
+};
+
+// encode() with options.
+std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, ByteSink& out,
+                                    std::uint64_t giveUpAt, const EncodeOptions& options);
+
 } // namespace kiri::lha

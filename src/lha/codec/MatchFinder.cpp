@@ -6,11 +6,13 @@
 
 namespace kiri::lha {
 
-MatchFinder::MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth)
+MatchFinder::MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
+                         unsigned niceLength)
     : maxDistance_(std::uint32_t{1} << dictionaryBits),
       ringMask_((std::uint32_t{2} << dictionaryBits) - 1), hashBits_(hashBits),
-      searchDepth_(searchDepth), pos_(ringMask_ + 1), head_(std::size_t{1} << hashBits, 0),
-      tree_(2 * (std::size_t{ringMask_} + 1)) {
+      searchDepth_(searchDepth), niceLength_(niceLength), pos_(ringMask_ + 1),
+      head_(std::size_t{1} << hashBits, 0),
+      tree_(new std::uint32_t[2 * (std::size_t{ringMask_} + 1)]) {
 }
 
 void MatchFinder::advance() {
@@ -23,12 +25,13 @@ void MatchFinder::advance() {
     const std::uint32_t shift = pos_ - (ringMask_ + 1);
     auto rebase = [shift](std::uint32_t& v) { v = v <= shift ? 0 : v - shift; };
     std::for_each(head_.begin(), head_.end(), rebase);
-    std::for_each(tree_.begin(), tree_.end(), rebase);
+    std::for_each(tree_.get(), tree_.get() + 2 * (std::size_t{ringMask_} + 1), rebase);
     pos_ -= shift;
 }
 
 unsigned MatchFinder::find(const std::uint8_t* cur, std::uint32_t available, Match* out) {
-    const std::uint32_t limit = std::min<std::uint32_t>(available, lzh::maxMatch);
+    const std::uint32_t reach = std::min<std::uint32_t>(available, lzh::maxMatch);
+    const std::uint32_t limit = std::min<std::uint32_t>(reach, niceLength_);
     if (limit < lzh::minMatch) {
         advance();
         return 0;
@@ -56,11 +59,17 @@ unsigned MatchFinder::find(const std::uint8_t* cur, std::uint32_t available, Mat
         }
         if (length > best) {
             best = length;
-            out[count++] = {static_cast<std::uint16_t>(length),
+            std::uint32_t full = length;
+            if (length == limit) {
+                while (full < reach && earlier[full] == cur[full]) {
+                    ++full;
+                }
+            }
+            out[count++] = {static_cast<std::uint16_t>(full),
                             static_cast<std::uint16_t>(delta - 1)};
         }
         if (length == limit) {
-            // Same string as far as we look: the new node takes its place.
+            // Same string as far as the tree looks: the new node takes its place.
             *smaller = pair[0];
             *larger = pair[1];
             break;
@@ -82,7 +91,8 @@ unsigned MatchFinder::find(const std::uint8_t* cur, std::uint32_t available, Mat
 }
 
 void MatchFinder::skip(const std::uint8_t* cur, std::uint32_t available) {
-    const std::uint32_t limit = std::min<std::uint32_t>(available, lzh::maxMatch);
+    const std::uint32_t limit =
+        std::min({available, static_cast<std::uint32_t>(lzh::maxMatch), niceLength_});
     if (limit < lzh::minMatch) {
         advance();
         return;

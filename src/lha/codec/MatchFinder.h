@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kiri::lha {
@@ -17,13 +18,17 @@ struct Match {
 // walks that tree once and yields, in the same walk, the nearest match of
 // every length that improves on the ones before. Nodes are kept in a ring
 // indexed by position, so nothing is ever moved when the window slides.
+// The tree compares strings on their first `niceLength` bytes only (the
+// same bound for every node keeps it ordered); a match that long is then
+// extended by direct comparison.
 //
 // The caller owns the bytes: `cur` must have the window's `maxDistance`
 // bytes before it (or every byte since the start of the data, when fewer)
 // and `available` bytes from it on.
 class MatchFinder {
 public:
-    MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth);
+    MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
+                unsigned niceLength);
 
     // Inserts the position and writes its matches, lengths strictly growing,
     // to `out` (room for 256); returns how many.
@@ -42,9 +47,11 @@ private:
     std::uint32_t ringMask_;
     unsigned hashBits_;
     unsigned searchDepth_;
+    unsigned niceLength_;
     std::uint32_t pos_; // starts past the ring so that 0 means "no node"
     std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> tree_; // two children per ring slot
+    // Two children per ring slot; only read for entered positions, so never cleared.
+    std::unique_ptr<std::uint32_t[]> tree_;
 };
 
 } // namespace kiri::lha

@@ -9,12 +9,15 @@ namespace kiri::lha {
 // What distinguishes -lh5-, -lh6- and -lh7-: the window and the size of the
 // position code, plus how hard the encoder searches for each.
 struct MethodParams {
-    unsigned dictionaryBits; // window of 2^dictionaryBits bytes
-    unsigned positionCodes;  // NP
-    unsigned positionBits;   // width of the NP count in the p-table
-    unsigned searchDepth;    // match-finder nodes visited per position
-    unsigned niceLength;     // a match this long is taken without looking further
-    unsigned parsePasses;    // optimal-parse passes per chunk after the first
+    unsigned dictionaryBits;   // window of 2^dictionaryBits bytes
+    unsigned positionCodes;    // NP
+    unsigned positionBits;     // width of the NP count in the p-table
+    unsigned searchDepth;      // match-finder candidates tried per position
+    unsigned niceLength;       // a match this long ends the search
+    unsigned denseLengths;     // every length up to this is priced, beyond it the longest only
+    unsigned parsePasses;      // optimal-parse passes per chunk
+    unsigned firstChunkPasses; // the same for a stream's first chunk, whose prices start from a
+                               // greedy parse
 
     std::uint32_t maxDistance() const { return std::uint32_t{1} << dictionaryBits; }
 

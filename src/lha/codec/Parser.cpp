@@ -15,7 +15,7 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
     if (!model.ready()) {
         parseGreedy(data, length, out);
         model.learn(out.data(), out.size());
-        ++passes;
+        passes = std::max(passes, params_.firstChunkPasses);
     }
     for (unsigned pass = 0; pass < passes; ++pass) {
         parseOptimal(data, length, model, out);
@@ -93,11 +93,21 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Co
             const Match m = matches_[k];
             const float base = here + model.distance(m.distanceMinus1);
             const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
-            for (unsigned len = shorter + 1; len <= top; ++len) {
+            // Past a point only the full length is tried: the lengths between
+            // are reached as well by the matches that start further on.
+            const unsigned dense = std::min(top, std::max(shorter, params_.denseLengths));
+            for (unsigned len = shorter + 1; len <= dense; ++len) {
                 const float total = base + lengthCost[len];
                 if (total < cost_[i + len]) {
                     cost_[i + len] = total;
                     step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
+                }
+            }
+            if (top > dense) {
+                const float total = base + lengthCost[top];
+                if (total < cost_[i + top]) {
+                    cost_[i + top] = total;
+                    step_[i + top] = {static_cast<std::uint16_t>(top), m.distanceMinus1};
                 }
             }
             if (top < m.length) {
