@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
+#include "dialogs/Resources.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 namespace kiri::app {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    dialogs::PrepareResources();
     using dialogs::placeAt;
     setObjectName(QStringLiteral("CAboutDlg"));
     setProperty("controlId", 100);

@@ -3,6 +3,7 @@
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
+#include "dialogs/Resources.h"
 #include "mainwnd/CButtonMainDlg.h"
 
 #include <QApplication>
@@ -57,18 +58,9 @@ QString CArchiverApp::VersionText() {
     return QStringLiteral("kiri Ver 2.41\n");
 }
 
-void CArchiverApp::InstallFontSubstitutions() {
-    const QStringList faces = {QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"),
-                               QStringLiteral("Noto Sans Mono CJK JP")};
-    for (const char* name : {"Terminal", "FixedSys", "System", "system"}) {
-        QFont::insertSubstitutions(QString::fromLatin1(name), faces);
-    }
-}
-
-CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, QString profilePath,
-                           QString slotDirectory, QString workParent)
+CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)
     : door_(door), commandLine_(std::move(commandLine)) {
-    InstallFontSubstitutions();
+    dialogs::PrepareResources();
     // Dialogs on light grey with black text.
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -77,9 +69,9 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, QString p
     palette.setColor(QPalette::ButtonText, Qt::black);
     QApplication::setPalette(palette);
 
-    profile_ =
-        std::make_unique<ProfileFile>(profilePath.isEmpty() ? DefaultProfilePath() : profilePath);
-    slot_ = std::make_unique<InstanceSlot>(slotDirectory);
+    profile_ = std::make_unique<ProfileFile>(places.profilePath.isEmpty() ? DefaultProfilePath()
+                                                                          : places.profilePath);
+    slot_ = std::make_unique<InstanceSlot>(places.slotDirectory);
 
     profile_->Reload();
     menuType_ = SettingsStore::ReadStartMenuType(*profile_);
@@ -87,8 +79,8 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, QString p
     // and the button-panel window runs until then.
     kind_ = MainWindowKind::ButtonPanel;
 
-    mainwnd::MainWindowContext context{
-        door_, *profile_, *slot_, commandLine_, workParent, QApplication::applicationFilePath()};
+    mainwnd::MainWindowContext context{door_,        *profile_,         *slot_,
+                                       commandLine_, places.workParent, places.programPath};
     buttonWindow_ = std::make_unique<mainwnd::CButtonMainDlg>(context);
 }
 

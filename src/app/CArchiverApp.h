@@ -30,11 +30,16 @@ public:
     static QString HelpText();
     static QString VersionText();
 
-    // `door` is the archiver door; `profilePath` KIRI.INI (empty: the
-    // default place); `slotDirectory` and `workParent` where the instance
-    // slots and the work directory go (empty: their default places).
-    CArchiverApp(ArchiverLibrary& door, QString commandLine, QString profilePath = {},
-                 QString slotDirectory = {}, QString workParent = {});
+    // Where a copy keeps its files; empty fields take the default places.
+    struct Places {
+        QString profilePath;   // KIRI.INI
+        QString slotDirectory; // the instance slots
+        QString workParent;    // where the work directory is made
+        // The program started for further archives; empty starts none.
+        QString programPath;
+    };
+
+    CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places);
     ~CArchiverApp();
     CArchiverApp(const CArchiverApp&) = delete;
     CArchiverApp& operator=(const CArchiverApp&) = delete;
@@ -53,9 +58,6 @@ public:
     void Start();
 
 private:
-    // Font substitutions for the face names the settings and templates use.
-    static void InstallFontSubstitutions();
-
     ArchiverLibrary& door_;
     QString commandLine_;
     std::unique_ptr<ProfileFile> profile_;

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("kiri"));
     QApplication::setApplicationVersion(QStringLiteral("2.41"));
     kiri::app::ArchiverLibraryImpl door;
-    CArchiverApp app(door, parsed.archive);
+    CArchiverApp::Places places;
+    places.programPath = QApplication::applicationFilePath();
+    CArchiverApp app(door, parsed.archive, places);
     app.Run();
     return 0;
 }

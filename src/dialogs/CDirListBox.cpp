@@ -1,6 +1,7 @@
 #include "dialogs/CDirListBox.h"
 
 #include "contents/ContentsDelegate.h"
+#include "dialogs/Resources.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -40,6 +41,7 @@ void drawPictureAndText(QPainter* painter, const QStyleOptionViewItem& option, c
 } // namespace
 
 CDirListBox::CDirListBox(QWidget* parent) : QListWidget(parent) {
+    PrepareResources();
     setItemDelegate(new DirListDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

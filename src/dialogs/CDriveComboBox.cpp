@@ -1,5 +1,7 @@
 #include "dialogs/CDriveComboBox.h"
 
+#include "dialogs/Resources.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -19,6 +21,7 @@ QPixmap drivePicture(int number) {
 } // namespace
 
 CDriveComboBox::CDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    PrepareResources();
     setItemDelegate(new DriveDelegate(this));
     setEditable(false);
 }

@@ -6,6 +6,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/Panel3D.h"
+#include "dialogs/Resources.h"
 #include "dialogs/VolumeList.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ bool MessageBoxFileQuestions::retryVolume(QWidget* parent, const QString& root) 
 COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& profilePath,
                            QWidget* parent, FileDialogQuestions* questions)
     : QDialog(parent), state_(mode, initialDir), profilePath_(profilePath), questions_(questions) {
+    PrepareResources();
     if (!questions_) {
         ownQuestions_ = std::make_unique<MessageBoxFileQuestions>();
         questions_ = ownQuestions_.get();

@@ -1,5 +1,7 @@
 #include "dialogs/HelpWindow.h"
 
+#include "dialogs/Resources.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QTextBrowser>
@@ -17,6 +19,7 @@ QPointer<HelpWindow>& helpWindow() {
 } // namespace
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+    PrepareResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ｷﾘｺ ヘルプ"));

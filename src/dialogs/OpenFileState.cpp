@@ -15,17 +15,18 @@ namespace {
 
 const QString HistorySection = QStringLiteral("OpenDirList");
 
-// Names compare with A-Z folded to a-z and nothing else folded.
+// Names compare with a-z folded to A-Z, as DOS names did, and nothing else
+// folded.
 int compareFolded(const QString& a, const QString& b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         char16_t x = a[i].unicode();
         char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z') {
-            x = char16_t(x + 32);
+        if (x >= u'a' && x <= u'z') {
+            x = char16_t(x - 32);
         }
-        if (y >= u'A' && y <= u'Z') {
-            y = char16_t(y + 32);
+        if (y >= u'a' && y <= u'z') {
+            y = char16_t(y - 32);
         }
         if (x != y) {
             return x < y ? -1 : 1;
@@ -179,7 +180,12 @@ std::vector<OpenFileState::FileItem> OpenFileState::files() const {
             found.push_back({info.fileName(), info.lastModified()});
         }
     }
-    sortFiles(found, dateOrder_);
+    // The directory's own order is arbitrary; name order stands in for it,
+    // so files with equal stamps come in a stable order.
+    sortFiles(found, false);
+    if (dateOrder_) {
+        sortFiles(found, true);
+    }
     return found;
 }
 
@@ -188,9 +194,16 @@ QString OpenFileState::joinPath(const QString& name) const {
 }
 
 QString OpenFileState::selectionText(const QStringList& names) const {
+    // One plain path reads as it is; several paths are each quoted, so a
+    // blank inside a name never splits it.
+    if (names.size() == 1 && !names.first().contains(u'"')) {
+        return joinPath(names.first()) + u' ';
+    }
     QString text;
     for (const QString& name : names) {
-        text += contents::CommandArgument(joinPath(name));
+        QString path = joinPath(name);
+        path.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        text += u'"' + path + QStringLiteral("\" ");
     }
     return text;
 }
@@ -205,13 +218,10 @@ OpenFileState::OkResult OpenFileState::ok(const QString& editText) const {
     if (text.isEmpty() || text.startsWith(u'*')) {
         return result;
     }
-    QStringList names;
-    if (!text.contains(u'"') && !text.contains(u'/')) {
-        // A typed name without a directory may hold blanks.
-        names << text;
-    } else {
-        names = contents::SplitCommandPaths(text);
-    }
+    // Text without quotes is one name, blanks and all; several names come
+    // each in quotes.
+    const QStringList names =
+        text.contains(u'"') ? contents::SplitCommandPaths(text) : QStringList{text};
     for (const QString& name : names) {
         if (name.isEmpty()) {
             continue;

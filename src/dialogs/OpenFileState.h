@@ -58,8 +58,8 @@ public:
     static void sortFiles(std::vector<FileItem>& files, bool byDate);
     static bool matchesPattern(const QString& name, const QString& pattern);
 
-    // The edit box's text for the selected file names: each full path,
-    // quoted when it holds a blank, followed by one blank.
+    // The edit box's text for the selected file names: one full path
+    // followed by one blank, or several, each in quotes and followed by a blank.
     QString selectionText(const QStringList& names) const;
 
     // What OK makes of the edit box's text.

@@ -12,6 +12,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/Panel3D.h"
+#include "dialogs/Resources.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,6 +57,7 @@ CButtonMainDlg::CButtonMainDlg(MainWindowContext context, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       context_(std::move(context)) {
+    dialogs::PrepareResources();
     setObjectName(QStringLiteral("CButtonMainDlg"));
     setProperty("controlId", 101);
     setWindowTitle(ProgramTitle);
@@ -574,9 +576,11 @@ std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QStri
 }
 
 void CButtonMainDlg::startInstance(const QString& path) {
-    const QString program =
-        context_.programPath.isEmpty() ? QApplication::applicationFilePath() : context_.programPath;
-    QProcess::startDetached(program, {path});
+    // Without a program (a window made by a test) no copy is started.
+    if (context_.programPath.isEmpty()) {
+        return;
+    }
+    QProcess::startDetached(context_.programPath, {path});
 }
 
 bool CButtonMainDlg::pendingChangesAllowClosing() {

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kiri::dialogs {
+
+// Makes the compiled-in pictures and help pages available and installs the
+// font substitutions for the face names of the settings and templates
+// ("Terminal", "FixedSys", "System" become a Japanese monospace face). Safe
+// to call more than once; every window calls it before it draws.
+void PrepareResources();
+
+} // namespace kiri::dialogs

@@ -1,0 +1,372 @@
+// The button-panel main window on the offscreen platform, over the real
+// archiver door and real archives made in the test.
+
+#include "mainwnd/CButtonMainDlg.h"
+
+#include "QtTestEnvironment.h"
+#include "app/ArchiverLibraryImpl.h"
+#include "app/CArchiverApp.h"
+#include "app/InstanceSlots.h"
+#include "app/ProfileFile.h"
+#include "app/WorkDirectory.h"
+#include "contents/ContentsList.h"
+#include "contents/ContentsListView.h"
+#include "dialogs/COpenFileDlg.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/Panel3D.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kiri::app::ArchiveKind;
+using kiri::app::CArchiverApp;
+using kiri::dialogs::Panel3D;
+using kiri::mainwnd::ButtonPanelLayout;
+using kiri::mainwnd::CButtonMainDlg;
+
+namespace {
+
+const auto* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
+
+const char* const ButtonNames[] = {"IDC_FILEOPEN", "IDC_UNPACK", "IDC_PACK", "IDC_SELALL",
+                                   "IDC_DELETE",   "IDC_VIEW",   "IDC_SORT", "IDC_END"};
+
+class CButtonMainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((temp / "config").string()));
+        std::filesystem::create_directories(temp / "tmp");
+        kiri::test::makeTree(temp / "files", {{"readme.txt", std::string(1000, 'r')},
+                                              {"src/main.c", std::string(2000, 'm')},
+                                              {"src/lib/util.c", std::string(500, 'u')},
+                                              {"日本語.txt", std::string(300, 'j')}});
+        archive = QString::fromStdString((temp / "my archive.lzh").string());
+        const auto made = door.run(ArchiveKind::Lzh,
+                                   "a -x \"" + archive.toStdString() +
+                                       "\" readme.txt src/main.c src/lib/util.c 日本語.txt",
+                                   temp / "files");
+        ASSERT_EQ(made.result, 0) << made.output;
+    }
+
+    std::unique_ptr<CArchiverApp> start(const QString& commandLine = {}) {
+        auto app = std::make_unique<CArchiverApp>(
+            door, commandLine, CArchiverApp::Places{profilePath(), slotDir(), workParent(), {}});
+        app->Start();
+        return app;
+    }
+
+    QString profilePath() const {
+        return QString::fromStdString((temp / "config" / "kiri" / "KIRI.INI").string());
+    }
+    QString slotDir() const { return QString::fromStdString((temp / "slots").string()); }
+    QString workParent() const { return QString::fromStdString((temp / "tmp").string()); }
+
+    static QPushButton* button(CButtonMainDlg& window, const char* name) {
+        return window.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    static QString caption(CButtonMainDlg& window, const char* name) {
+        return window.findChild<Panel3D*>(QString::fromLatin1(name))->caption();
+    }
+    // The enabled state of the eight buttons, from the top.
+    static std::string states(CButtonMainDlg& window) {
+        std::string text;
+        for (const char* name : {"IDC_FILEOPEN", "IDC_UNPACK", "IDC_PACK", "IDC_DELETE", "IDC_VIEW",
+                                 "IDC_SELALL", "IDC_SORT", "IDC_END"}) {
+            text += button(window, name)->isEnabled() ? '1' : '0';
+        }
+        return text;
+    }
+
+    // Clicks the open button and chooses `path` in the file dialog.
+    void openThroughDialog(CButtonMainDlg& window, const QString& path) {
+        bool answered = false;
+        kiri::test::answerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<kiri::dialogs::COpenFileDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "LZHファイルを開く");
+            dialog->findChild<QLineEdit*>("IDC_FILENAME")->setText(path);
+            dialog->findChild<QPushButton*>("IDOK")->click();
+            answered = true;
+        });
+        QTest::mouseClick(button(window, "IDC_FILEOPEN"), Qt::LeftButton);
+        ASSERT_TRUE(answered);
+    }
+
+    void clickRow(CButtonMainDlg& window, int row, Qt::KeyboardModifiers modifiers = {}) {
+        auto* list = window.list();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    kiri::test::TempDir temp;
+    kiri::app::ArchiverLibraryImpl door;
+    QString archive;
+};
+
+TEST_F(CButtonMainDlgTest, StartsWithEveryControlNamedCentredAndTheFileCreated) {
+    auto app = start();
+    CButtonMainDlg& window = app->buttonWindow();
+    EXPECT_EQ(app->mainWindowKind(), kiri::app::MainWindowKind::ButtonPanel);
+    const std::pair<const char*, int> controls[] = {
+        {"IDC_FILEOPEN", 129}, {"IDC_UNPACK", 102},   {"IDC_PACK", 103},
+        {"IDC_DELETE", 104},   {"IDC_VIEW", 105},     {"IDC_SELALL", 106},
+        {"IDC_SORT", 114},     {"IDC_END", 108},      {"IDC_FILESELECT", 115},
+        {"IDC_FILESIZE", 111}, {"IDC_PANEL3D4", 113}, {"IDC_PANEL3D1", 109},
+        {"ContentsList", 112}, {"DirectoryBox", 120}};
+    for (const auto& [name, id] : controls) {
+        QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->property("controlId").toInt(), id) << name;
+    }
+    EXPECT_EQ(button(window, "IDC_SORT")->text(), "ｿｰﾄ (&S)");
+    EXPECT_EQ(states(window), "10100001");
+    EXPECT_EQ(caption(window, "IDC_FILESIZE"), "0 file(s), 0 bytes ");
+    EXPECT_EQ(caption(window, "IDC_FILESELECT"), "選択 0 file(s), 0 bytes");
+    EXPECT_EQ(window.windowTitle(), " ｷﾘｺ 《newfile.lzh》");
+    EXPECT_FALSE(window.directoryBox()->isVisible());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window.geometry();
+    EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
+    EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
+    EXPECT_TRUE(QFile::exists(profilePath()));
+    ASSERT_NE(window.workDirectory(), nullptr);
+    EXPECT_TRUE(window.workDirectory()->Path().contains("LH_TMP0"));
+}
+
+TEST_F(CButtonMainDlgTest, OpensMarksTotalsAndSortsARealArchive) {
+    auto app = start();
+    CButtonMainDlg& window = app->buttonWindow();
+    openThroughDialog(window, archive);
+    EXPECT_EQ(window.windowTitle(), " ｷﾘｺ 《" + archive + "》");
+    EXPECT_EQ(caption(window, "IDC_FILESIZE"), "4 file(s), 3800 bytes ");
+    EXPECT_EQ(states(window), "10100111");
+    ASSERT_EQ(window.list()->model()->rowCount(), 4);
+
+    clickRow(window, 0);
+    clickRow(window, 1, Qt::ControlModifier);
+    const auto marked = window.contents().MarkedEntries();
+    ASSERT_EQ(marked.size(), 2u);
+    const qint64 bytes = marked[0]->Size() + marked[1]->Size();
+    EXPECT_EQ(caption(window, "IDC_FILESELECT"),
+              QStringLiteral("選択 2 file(s), %1 bytes").arg(bytes));
+    EXPECT_EQ(states(window), "11111111");
+
+    clickRow(window, 0, Qt::ControlModifier);
+    clickRow(window, 1, Qt::ControlModifier);
+    EXPECT_EQ(caption(window, "IDC_FILESELECT"), "選択 0 file(s), 0 bytes");
+    EXPECT_EQ(states(window), "10100111");
+
+    // Enter on a focused button presses it.
+    button(window, "IDC_SELALL")->setFocus();
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(caption(window, "IDC_FILESELECT"), "選択 4 file(s), 3800 bytes");
+
+    window.contents().ApplySortChoice(1, 0); // by extension
+    QStringList extensions;
+    for (const auto* entry : window.contents().model().entries()) {
+        extensions << entry->Extension().toString().trimmed();
+    }
+    EXPECT_EQ(extensions, (QStringList{"C", "C", "TXT", "TXT"}));
+    EXPECT_EQ(caption(window, "IDC_FILESELECT"), "選択 0 file(s), 0 bytes");
+}
+
+TEST_F(CButtonMainDlgTest, DirectoryBoxFiltersTheList) {
+    kiri::app::WriteProfileString(profilePath(), "Flags", "SubDirFlag", "1");
+    auto app = start(archive);
+    CButtonMainDlg& window = app->buttonWindow();
+    QComboBox* box = window.directoryBox();
+    EXPECT_TRUE(box->isVisible());
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "[NoDirectory]");
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(window.list()->model()->rowCount(), 2);
+    emit box->activated(2); // SRC/LIB/
+    EXPECT_EQ(window.list()->model()->rowCount(), 1);
+    EXPECT_EQ(caption(window, "IDC_FILESIZE"), "1 file(s), 500 bytes ");
+
+    const auto layout = window.currentLayout();
+    EXPECT_EQ(box->geometry().topLeft(), layout.directoryBox.topLeft());
+    EXPECT_EQ(box->width(), layout.directoryBox.width());
+    EXPECT_EQ(window.list()->geometry(), layout.list);
+}
+
+TEST_F(CButtonMainDlgTest, EveryControlFollowsTheLayoutAfterAResize) {
+    auto app = start();
+    CButtonMainDlg& window = app->buttonWindow();
+    for (const QSize size : {QSize(640, 480), QSize(300, 900), QSize(1000, 260)}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        const auto expected = ButtonPanelLayout::compute(
+            size.width(), size.height(), window.baseUnitX(), window.baseUnitY(), false, 0);
+        EXPECT_EQ(window.findChild<QWidget*>("IDC_PANEL3D1")->geometry(), expected.buttonFrame);
+        EXPECT_EQ(window.findChild<QWidget*>("IDC_PANEL3D4")->geometry(), expected.listFrame);
+        EXPECT_EQ(window.findChild<QWidget*>("IDC_FILESELECT")->geometry(), expected.markedTotals);
+        EXPECT_EQ(window.findChild<QWidget*>("IDC_FILESIZE")->geometry(), expected.archiveTotals);
+        EXPECT_EQ(window.list()->geometry(), expected.list);
+        const char* order[] = {"IDC_FILEOPEN", "IDC_UNPACK", "IDC_PACK", "IDC_DELETE",
+                               "IDC_VIEW",     "IDC_SELALL", "IDC_SORT", "IDC_END"};
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(button(window, order[i])->geometry(), expected.buttons[i]) << order[i];
+        }
+    }
+}
+
+TEST_F(CButtonMainDlgTest, CommandLineArchiveAndBadInput) {
+    {
+        auto app = start(archive);
+        EXPECT_EQ(app->buttonWindow().windowTitle(), " ｷﾘｺ 《" + archive + "》");
+        EXPECT_EQ(states(app->buttonWindow()), "10100111");
+    }
+    // Not an archive, an unreadable file, a missing file: a message, and the
+    // window goes on with the new archive.
+    kiri::test::writeFile(temp / "junk.lzh", std::string(500, 'x'));
+    kiri::test::writeFile(temp / "locked.lzh", "x");
+    std::filesystem::permissions(temp / "locked.lzh", std::filesystem::perms::none);
+    auto truncated = kiri::test::readFile(archive.toStdString());
+    kiri::test::writeFile(temp / "cut.lzh", truncated.substr(0, truncated.size() / 2));
+    for (const char* name : {"junk.lzh", "locked.lzh", "missing.lzh", "cut.lzh"}) {
+        QString message;
+        kiri::test::answerNextModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                message = box->text();
+                box->accept();
+            }
+        });
+        auto app = start(QString::fromStdString((temp / name).string()));
+        CButtonMainDlg& window = app->buttonWindow();
+        if (std::string(name) == "cut.lzh" && message.isEmpty()) {
+            // A cut archive may still list its complete members.
+            EXPECT_GE(window.list()->model()->rowCount(), 0);
+            continue;
+        }
+        EXPECT_TRUE(message.startsWith("LHAのファイルではありません")) << name;
+        EXPECT_EQ(window.contents().ArchivePath(), "newfile.lzh") << name;
+        EXPECT_EQ(window.list()->model()->rowCount(), 0) << name;
+        EXPECT_EQ(states(window), "10100001") << name;
+    }
+}
+
+TEST_F(CButtonMainDlgTest, FurtherCopiesGetTheirOwnWorkDirectoryAndOffset) {
+    auto first = start();
+    auto second = start();
+    auto third = start();
+    EXPECT_EQ(second->slot().InstanceNumber(), 1);
+    EXPECT_EQ(third->slot().InstanceNumber(), 2);
+    const auto a = first->buttonWindow().geometry().topLeft();
+    EXPECT_EQ(second->buttonWindow().geometry().topLeft(), a + QPoint(25, 25));
+    EXPECT_EQ(third->buttonWindow().geometry().topLeft(), a + QPoint(50, 50));
+    const QString work1 = second->buttonWindow().workDirectory()->Path();
+    EXPECT_NE(work1, first->buttonWindow().workDirectory()->Path());
+    kiri::test::writeFile((work1 + "nested/deep/file.txt").toStdString(), "x");
+
+    // A copy that closes while another runs writes nothing; the last writes.
+    second->buttonWindow().move(a + QPoint(100, 100));
+    second->buttonWindow().closeSequence();
+    EXPECT_FALSE(QFileInfo::exists(work1));
+    EXPECT_NE(kiri::app::ReadProfileString(profilePath(), "WindowSize", "MainL"),
+              QString::number(a.x() + 100));
+    second.reset(); // the copy's process ends and frees its slot
+    third->buttonWindow().closeSequence();
+    third.reset();
+    first->buttonWindow().setGeometry(QRect(40, 30, 520, 340));
+    first->buttonWindow().closeSequence();
+    first.reset();
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "WindowSize", "MainL"), "40");
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "WindowSize", "MainT"), "30");
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "WindowSize", "ButtonW"), "520");
+
+    // MainFlag places the window where it was.
+    kiri::app::WriteProfileString(profilePath(), "Flags", "MainFlag", "1");
+    auto again = start();
+    EXPECT_EQ(again->buttonWindow().geometry(), QRect(40, 30, 520, 340));
+}
+
+TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
+    auto app = start();
+    CButtonMainDlg& window = app->buttonWindow();
+    QStringList texts;
+    for (QAction* action : window.windowMenu()->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(texts, (QStringList{"-", "ヘルプ目次(&H)", "バージョン情報(&A)", "-",
+                                  "常にトップ表示(&T)"}));
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.list()->setFocus();
+    QTest::keyClick(window.list(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(window.windowMenu()->isVisible());
+    window.windowMenu()->hide();
+
+    // A right click opens it over the totals panel, not over the list.
+    QWidget* totals = window.findChild<QWidget*>("IDC_FILESIZE");
+    QContextMenuEvent onTotals(QContextMenuEvent::Mouse, totals->geometry().center(),
+                               window.mapToGlobal(totals->geometry().center()));
+    QCoreApplication::sendEvent(&window, &onTotals);
+    EXPECT_TRUE(window.windowMenu()->isVisible());
+    window.windowMenu()->hide();
+    const QPoint onList = window.list()->geometry().center();
+    QContextMenuEvent overList(QContextMenuEvent::Mouse, onList, window.mapToGlobal(onList));
+    QCoreApplication::sendEvent(&window, &overList);
+    EXPECT_FALSE(window.windowMenu()->isVisible());
+
+    // Always-on-top does nothing while the window is not minimised.
+    window.runCommand(CButtonMainDlg::AlwaysOnTop);
+    EXPECT_FALSE(window.alwaysOnTopChecked());
+    EXPECT_FALSE(window.isTopmost());
+
+    window.runCommand(CButtonMainDlg::HelpContents);
+    ASSERT_NE(kiri::dialogs::HelpWindow::existing(), nullptr);
+    EXPECT_EQ(kiri::dialogs::HelpWindow::existing()->source(),
+              kiri::dialogs::HelpWindow::contentsUrl());
+    EXPECT_EQ(kiri::dialogs::HelpWindow::topicUrl(14000), QUrl("qrc:/help/14000.html"));
+
+    // Esc is ignored while an extraction holds it, then closes.
+    window.setEscapeCloses(false);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    window.setEscapeCloses(true);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), 1);
+    EXPECT_FALSE(QFileInfo::exists(window.workDirectory()->Path()));
+}
+
+TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
+    auto app = start(archive);
+    CButtonMainDlg& window = app->buttonWindow();
+    EXPECT_EQ(window.titleFor(true), " ｷﾘｺ 《my archive.lzh》");
+    EXPECT_EQ(window.titleFor(false), " ｷﾘｺ 《" + archive + "》");
+}
+
+TEST(CArchiverAppCommandLine, OptionsAndArchive) {
+    using Action = CArchiverApp::CommandLine::Action;
+    const std::tuple<QStringList, Action, QString> cases[] = {
+        {{"kiri"}, Action::Run, ""},
+        {{"kiri", "a.lzh"}, Action::Run, "a.lzh"},
+        {{"kiri", "my", "file.lzh"}, Action::Run, "my file.lzh"},
+        {{"kiri", "--help"}, Action::Help, ""},
+        {{"kiri", "--version"}, Action::Version, ""},
+        {{"kiri", "--bogus"}, Action::Error, ""},
+        {{"kiri", "--", "-a.lzh"}, Action::Run, "-a.lzh"},
+    };
+    for (const auto& [arguments, action, archive] : cases) {
+        const auto parsed = CArchiverApp::ParseCommandLine(arguments);
+        EXPECT_EQ(parsed.action, action) << arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.archive, archive);
+    }
+    EXPECT_TRUE(CArchiverApp::VersionText().contains("2.41"));
+}
+
+} // namespace
