@@ -24,6 +24,9 @@ constexpr Range kWideRanges[] = {
 } // namespace
 
 int CellWidth(char32_t character) {
+    if (character < 0x0300) {
+        return 1; // Latin: no wide and no combining characters below U+0300
+    }
     for (const Range& range : kWideRanges) {
         if (character < range.first) {
             break;
@@ -50,29 +53,47 @@ int DisplayWidth(QStringView text) {
     return cells;
 }
 
-ArchiveEntry::ArchiveEntry(const EntryFields& fields) : path_(fields.path), size_(fields.size) {
-    line_.reserve(1 + fields.name.size() + 1 + fields.sizeText.size() + 1 + fields.ratio.size() +
-                  2 + 8 + 2 + 8 + 2 + fields.directory.size());
-    line_ += fields.inDirectory ? u'+' : u' ';
-    line_ += fields.name;
-    line_ += u' ';
-    sizeStart_ = static_cast<qint32>(line_.size());
-    line_ += fields.sizeText;
-    line_ += u' ';
-    line_ += fields.ratio;
-    line_ += u"  ";
-    dateStart_ = static_cast<qint32>(line_.size());
-    line_ += fields.date;
-    line_ += u"  ";
-    line_ += fields.time;
-    line_ += u"  ";
-    line_ += fields.directory;
+namespace {
 
-    sizeLength_ = static_cast<qint32>(fields.sizeText.size());
-    nameLength_ = static_cast<qint16>(fields.name.size());
-    baseLength_ = static_cast<qint16>(fields.baseLength);
-    extensionStart_ = static_cast<qint16>(fields.extensionStart);
-    ratioLength_ = static_cast<qint8>(fields.ratio.size());
+QString JoinLine(const EntryFields& fields, EntryColumns& columns) {
+    QString line;
+    line.reserve(1 + fields.name.size() + 1 + fields.sizeText.size() + 1 + fields.ratio.size() + 2 +
+                 8 + 2 + 8 + 2 + fields.directory.size());
+    line += fields.inDirectory ? u'+' : u' ';
+    line += fields.name;
+    line += u' ';
+    columns.sizeStart = static_cast<qint32>(line.size());
+    line += fields.sizeText;
+    line += u' ';
+    line += fields.ratio;
+    line += u"  ";
+    columns.dateStart = static_cast<qint32>(line.size());
+    line += fields.date;
+    line += u"  ";
+    line += fields.time;
+    line += u"  ";
+    line += fields.directory;
+    columns.sizeLength = static_cast<qint32>(fields.sizeText.size());
+    columns.nameLength = static_cast<qint16>(fields.name.size());
+    columns.baseLength = static_cast<qint16>(fields.baseLength);
+    columns.extensionStart = static_cast<qint16>(fields.extensionStart);
+    columns.ratioLength = static_cast<qint16>(fields.ratio.size());
+    return line;
+}
+
+} // namespace
+
+ArchiveEntry::ArchiveEntry(const EntryFields& fields) : path_(fields.path), size_(fields.size) {
+    EntryColumns columns;
+    line_ = JoinLine(fields, columns);
+    *this = ArchiveEntry(std::move(line_), path_, size_, columns);
+}
+
+ArchiveEntry::ArchiveEntry(QString line, QString path, qint64 size, const EntryColumns& columns)
+    : line_(std::move(line)), path_(std::move(path)), size_(size), sizeStart_(columns.sizeStart),
+      sizeLength_(columns.sizeLength), dateStart_(columns.dateStart),
+      nameLength_(columns.nameLength), baseLength_(columns.baseLength),
+      extensionStart_(columns.extensionStart), ratioLength_(columns.ratioLength) {
 }
 
 QString EntryDateTime(const ArchiveEntry& entry) {

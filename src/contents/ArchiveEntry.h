@@ -22,6 +22,17 @@ struct EntryFields {
     QString directory;            // upper-case directory prefix with its trailing "/"
 };
 
+// Where the fields of an already joined entry line begin, in characters.
+struct EntryColumns {
+    qint32 sizeStart = 0;
+    qint32 sizeLength = 0;
+    qint32 dateStart = 0;
+    qint16 nameLength = 0;
+    qint16 baseLength = 0;
+    qint16 extensionStart = 0;
+    qint16 ratioLength = 0;
+};
+
 // One archive member as one fixed-column text line, plus what the columns
 // cannot hold: the member's true path as listed and its 64-bit size.
 //
@@ -38,6 +49,9 @@ class ArchiveEntry {
 public:
     ArchiveEntry() = default;
     explicit ArchiveEntry(const EntryFields& fields);
+    // An entry over a line joined elsewhere (the listing parser builds lines
+    // in place); `columns` says where its fields are.
+    ArchiveEntry(QString line, QString path, qint64 size, const EntryColumns& columns);
 
     // The whole entry line as the contents list shows it:
     // mark + name + " " + size + " " + ratio + "  " + date + "  " + time + "  " + directory.
@@ -84,7 +98,7 @@ private:
     qint16 nameLength_ = 0;
     qint16 baseLength_ = 0;
     qint16 extensionStart_ = 0;
-    qint8 ratioLength_ = 0;
+    qint16 ratioLength_ = 0;
 };
 
 // "Date Time" of an entry (8 + 1 + 8 characters), the text the extract and

@@ -1,6 +1,10 @@
 #include "contents/EntrySorter.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace kiri::contents {
 
@@ -52,16 +56,125 @@ int CompareBaseThenExtension(const ArchiveEntry& a, const ArchiveEntry& b) {
     return CompareText(a.Extension(), b.Extension());
 }
 
-template <typename Item, typename Access>
-void StableSort(std::vector<Item>& items, int kind, int direction, Access access) {
-    if (kind < SortByName || kind > SortByDirectory) {
-        return;
+// A key that orders like the kind's keys wherever two keys differ (equal
+// keys fall back to the full comparison), so that most comparisons of a
+// large sort touch only this array and not the lines.
+struct SortKey {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    auto operator<=>(const SortKey&) const = default;
+};
+
+// Four UTF-16 units from `from`, zero-padded, in code point order: U+E000
+// and above below the surrogates, which stand for everything beyond U+FFFF.
+std::uint64_t Units(QStringView text, qsizetype from) {
+    std::uint64_t key = 0;
+    for (qsizetype i = from; i < from + 4; ++i) {
+        std::uint64_t unit = 0;
+        if (i < text.size()) {
+            const char16_t u = text[i].unicode();
+            unit = u < 0xD800 ? u : (u >= 0xE000 ? u - 0x800u : 0xFFFFu);
+        }
+        key = key << 16 | unit;
     }
-    const bool descending = direction != Ascending;
-    std::stable_sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-        const int c = CompareEntries(access(x), access(y), kind);
+    return key;
+}
+
+SortKey TextKey(QStringView text) {
+    return {Units(text, 0), Units(text, 4)};
+}
+
+// Extension, then base name: the base only counts when the extension fits
+// the first half whole; a longer extension orders after any base.
+SortKey ExtensionKey(const ArchiveEntry& entry) {
+    const QStringView extension = entry.Extension();
+    if (extension.size() > 4) {
+        return {Units(extension, 0), UINT64_MAX};
+    }
+    return {Units(extension, 0), Units(entry.BaseName(), 0)};
+}
+
+int Digits(QStringView text, qsizetype at) {
+    const char16_t a = text[at].unicode();
+    const char16_t b = text[at + 1].unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9') {
+        return -1;
+    }
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+bool HasDigitShape(QStringView text, char16_t separator) {
+    return text.size() == 8 && text[2] == separator && text[5] == separator &&
+           Digits(text, 0) >= 0 && Digits(text, 3) >= 0 && Digits(text, 6) >= 0;
+}
+
+// CCYYMMDDhhmmss as a number, for a date and time in the listing's shape.
+std::optional<std::uint64_t> DateKey(const ArchiveEntry& entry) {
+    const QStringView date = entry.Date();
+    const QStringView time = entry.Time();
+    if (!HasDigitShape(date, u'-') || !HasDigitShape(time, u':')) {
+        return std::nullopt;
+    }
+    std::uint64_t key = static_cast<std::uint64_t>(Century(date));
+    for (const QStringView text : {date, time}) {
+        for (const qsizetype at : {0, 3, 6}) {
+            key = key * 100 + static_cast<std::uint64_t>(Digits(text, at));
+        }
+    }
+    return key;
+}
+
+// The keys of a kind; all zero (the full comparison decides) when a date
+// has a shape the numeric key cannot order.
+template <typename At> std::vector<SortKey> SortKeys(std::size_t count, At at, int kind) {
+    std::vector<SortKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ArchiveEntry& entry = at(i);
+        switch (kind) {
+        case SortByName:
+            keys[i] = TextKey(entry.Line());
+            break;
+        case SortByExtension:
+            keys[i] = ExtensionKey(entry);
+            break;
+        case SortByDate:
+            if (const auto key = DateKey(entry)) {
+                keys[i] = {*key, Units(entry.BaseName(), 0)};
+                break;
+            }
+            return std::vector<SortKey>(count);
+        default:
+            keys[i] = TextKey(entry.Directory());
+            break;
+        }
+    }
+    return keys;
+}
+
+// Sorts the indices of `entries` by kind and direction, stable.
+template <typename At>
+std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool descending) {
+    struct Keyed {
+        SortKey key;
+        std::size_t index;
+    };
+    const std::vector<SortKey> keys = SortKeys(count, at, kind);
+    std::vector<Keyed> keyed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        keyed[i] = {keys[i], i};
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+        int c = x.key < y.key ? -1 : (y.key < x.key ? 1 : 0);
+        if (c == 0) {
+            c = CompareEntries(at(x.index), at(y.index), kind);
+        }
         return descending ? c > 0 : c < 0;
     });
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = keyed[i].index;
+    }
+    return order;
 }
 
 } // namespace
@@ -91,13 +204,32 @@ int CompareEntries(const ArchiveEntry& a, const ArchiveEntry& b, int kind) {
 }
 
 void SortEntries(std::vector<const ArchiveEntry*>& entries, int kind, int direction) {
-    StableSort(entries, kind, direction,
-               [](const ArchiveEntry* entry) -> const ArchiveEntry& { return *entry; });
+    if (kind < SortByName || kind > SortByDirectory) {
+        return;
+    }
+    const auto order = SortedOrder(
+        entries.size(), [&](std::size_t i) -> const ArchiveEntry& { return *entries[i]; }, kind,
+        direction != Ascending);
+    std::vector<const ArchiveEntry*> sorted(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = entries[order[i]];
+    }
+    entries = std::move(sorted);
 }
 
 void SortEntries(std::vector<ArchiveEntry>& entries, int kind, int direction) {
-    StableSort(entries, kind, direction,
-               [](const ArchiveEntry& entry) -> const ArchiveEntry& { return entry; });
+    if (kind < SortByName || kind > SortByDirectory) {
+        return;
+    }
+    const auto order = SortedOrder(
+        entries.size(), [&](std::size_t i) -> const ArchiveEntry& { return entries[i]; }, kind,
+        direction != Ascending);
+    std::vector<ArchiveEntry> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t index : order) {
+        sorted.push_back(std::move(entries[index]));
+    }
+    entries = std::move(sorted);
 }
 
 std::vector<const ArchiveEntry*> ResortShownEntries(std::vector<const ArchiveEntry*> shown,

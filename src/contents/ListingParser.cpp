@@ -31,6 +31,7 @@
 #include "contents/DirectoryList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -129,82 +130,112 @@ bool HasShape(std::string_view text, std::size_t at, std::size_t length, char se
     return true;
 }
 
-QString Latin(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+QLatin1StringView Latin(std::string_view text) {
+    return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Upper case as the name columns show it: ASCII and Latin-1 letters; other
 // scripts stay as they are. Control characters become "_" so they cannot
 // break the columns.
+char16_t DisplayUpper(char16_t u) {
+    if ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+        return static_cast<char16_t>(u - 0x20);
+    }
+    if (u < 0x20 || u == 0x7F) {
+        return u'_';
+    }
+    return u;
+}
+
 QString DisplayUpper(QStringView text) {
-    QString result = text.toString();
-    for (QChar& c : result) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
-            c = QChar(static_cast<char16_t>(u - 0x20));
-        } else if (u < 0x20 || u == 0x7F) {
-            c = u'_';
-        }
+    QString result(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result[i] = QChar(DisplayUpper(text[i].unicode()));
     }
     return result;
 }
 
-// The text cut and padded to exactly `cells` display cells; a character that
-// would straddle the end is left out and its cells filled with blanks.
-QString FitCells(QStringView text, int cells) {
-    QString result;
-    int used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype before = i;
-        const int width = CellWidth(NextCodePoint(text, i));
-        if (used + width > cells) {
+// How much of `text` fits into `cells` display cells: the end index and the
+// cells it takes. A character that would straddle the end is left out.
+struct Cut {
+    qsizetype end = 0;
+    int cells = 0;
+};
+
+Cut CutAtCells(QStringView text, int cells) {
+    Cut cut;
+    while (cut.end < text.size()) {
+        qsizetype next = cut.end;
+        const int width = CellWidth(NextCodePoint(text, next));
+        if (cut.cells + width > cells) {
             break;
         }
-        result += text.mid(before, i - before);
-        used += width;
+        cut.cells += width;
+        cut.end = next;
     }
-    result += QString(cells - used, u' ');
-    return result;
+    return cut;
 }
 
-struct NameLayout {
-    QString name;
+// Appends `text` upper-cased, cut and padded with blanks to exactly `cells`.
+void AppendFitted(QString& line, QStringView text, int cells) {
+    const Cut cut = CutAtCells(text, cells);
+    const qsizetype at = line.size();
+    line.resize(at + cut.end);
+    QChar* out = line.data() + at;
+    for (qsizetype i = 0; i < cut.end; ++i) {
+        out[i] = QChar(DisplayUpper(text[i].unicode()));
+    }
+    line.resize(line.size() + (cells - cut.cells), u' ');
+}
+
+struct NameColumns {
+    qsizetype length = 0;
     qsizetype baseLength = 0;
     qsizetype extensionStart = 0;
 };
 
-// The 8.3 display of a file name: its first 12 cells; when they hold a dot,
-// the part before it in 8 cells, then the dot and what follows in 4.
-NameLayout LayOutName(QStringView fileName) {
-    const QString twelve = FitCells(fileName, 12);
-    const qsizetype dot = twelve.indexOf(u'.');
+// Appends the 8.3 display of a file name: its first 12 cells; when they hold
+// a dot, the part before it in 8 cells, then the dot and what follows in 4.
+NameColumns AppendName(QString& line, QStringView shown) {
+    const qsizetype start = line.size();
+    const qsizetype dot = shown.indexOf(u'.');
     if (dot >= 0) {
-        const QString base = FitCells(QStringView(twelve).left(dot), 8);
-        const QString extension = FitCells(QStringView(twelve).mid(dot), 4);
-        return {base + extension, base.size(), base.size() + 1};
+        AppendFitted(line, shown.left(dot), 8);
+        const qsizetype baseLength = line.size() - start;
+        AppendFitted(line, shown.mid(dot), 4);
+        return {line.size() - start, baseLength, baseLength + 1};
     }
-    NameLayout layout{twelve, twelve.size(), twelve.size()};
+    AppendFitted(line, shown, 12);
+    const QStringView name = QStringView(line).mid(start);
+    NameColumns columns{name.size(), name.size(), name.size()};
+    // Without a dot, the base name is what lies in the first 8 cells and the
+    // extension what begins at cell 9 or later.
     int cells = 0;
     bool baseDone = false;
-    for (qsizetype i = 0; i < twelve.size();) {
+    for (qsizetype i = 0; i < name.size();) {
         const qsizetype before = i;
-        const int width = CellWidth(NextCodePoint(twelve, i));
+        const int width = CellWidth(NextCodePoint(name, i));
         if (!baseDone && cells + width > 8) {
-            layout.baseLength = before;
+            columns.baseLength = before;
             baseDone = true;
         }
         if (cells >= 9) {
-            layout.extensionStart = before;
+            columns.extensionStart = before;
             break;
         }
         cells += width;
     }
-    return layout;
+    return columns;
 }
 
-QString RightAligned(std::uint64_t value, qsizetype width) {
-    const QString digits = QString::number(value);
-    return digits.size() >= width ? digits : QString(width - digits.size(), u' ') + digits;
+void AppendRightAligned(QString& line, std::uint64_t value, qsizetype width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const qsizetype length = end - digits;
+    if (length < width) {
+        line.resize(line.size() + (width - length), u' ');
+    }
+    line += QLatin1StringView(digits, length);
 }
 
 // Collects entries and directories as the members come.
@@ -212,45 +243,66 @@ class ListingBuilder {
 public:
     explicit ListingBuilder(std::size_t expected) { listing_.entries.reserve(expected); }
 
-    void AddMember(std::string_view pathBytes, std::uint64_t size, QString ratio, QString date,
-                   QString time) {
-        EntryFields fields;
-        fields.path = QString::fromUtf8(pathBytes.data(), static_cast<qsizetype>(pathBytes.size()));
-        const qsizetype slash = fields.path.lastIndexOf(u'/');
-        const QStringView directory = QStringView(fields.path).left(slash + 1);
+    // `ratio` is empty for ZIP; `time` is 8 characters, or 5 that get ":00".
+    void AddMember(std::string_view pathBytes, std::uint64_t size, std::string_view ratio,
+                   std::string_view date, std::string_view time) {
+        QString path =
+            QString::fromUtf8(pathBytes.data(), static_cast<qsizetype>(pathBytes.size()));
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QStringView directory = QStringView(path).left(slash + 1);
         // Members of one directory usually come together: the previous
         // member's directory text is shared rather than made again.
-        if (directory != lastRawDirectory_ || !haveDirectory_) {
+        if (!haveDirectory_ || directory != lastRawDirectory_) {
             lastRawDirectory_ = directory.toString();
             lastDirectory_ = DisplayUpper(directory);
             lastDirectoryWidth_ = DisplayWidth(lastDirectory_);
             haveDirectory_ = true;
             directories_.Add(lastDirectory_);
         }
-        fields.directory = lastDirectory_;
-        fields.inDirectory = !fields.directory.isEmpty();
-        NameLayout layout = LayOutName(DisplayUpper(QStringView(fields.path).mid(slash + 1)));
-
-        if (size == 0 || layout.name.trimmed().isEmpty()) {
+        const QStringView fileName = QStringView(path).mid(slash + 1);
+        const QStringView shown = fileName.left(CutAtCells(fileName, 12).end);
+        const bool blankName =
+            std::all_of(shown.begin(), shown.end(), [](QChar c) { return c == u' '; });
+        if (size == 0 || blankName) {
             return; // zero-size and directory members show no line
         }
-        fields.size = static_cast<qint64>(std::min<std::uint64_t>(size, INT64_MAX));
-        fields.name = std::move(layout.name);
-        fields.baseLength = layout.baseLength;
-        fields.extensionStart = layout.extensionStart;
-        fields.sizeText = RightAligned(size, 7);
-        fields.ratio = std::move(ratio);
-        fields.date = std::move(date);
-        fields.time = std::move(time);
-        ArchiveEntry& entry = listing_.entries.emplace_back(fields);
+
+        QString line;
+        line.reserve(1 + 24 + 1 + 24 + 1 + 6 + 2 + 8 + 2 + 8 + 2 + lastDirectory_.size());
+        line += lastDirectory_.isEmpty() ? u' ' : u'+';
+        const NameColumns name = AppendName(line, shown);
+        line += u' ';
+        EntryColumns columns;
+        columns.sizeStart = static_cast<qint32>(line.size());
+        AppendRightAligned(line, size, 7);
+        columns.sizeLength = static_cast<qint32>(line.size() - columns.sizeStart);
+        line += u' ';
+        line += Latin(ratio);
+        line += QLatin1StringView("  ");
+        columns.dateStart = static_cast<qint32>(line.size());
+        line += Latin(date);
+        line += QLatin1StringView("  ");
+        line += Latin(time);
+        if (time.size() == 5) {
+            line += QLatin1StringView(":00");
+        }
+        line += QLatin1StringView("  ");
+        line += lastDirectory_;
+        columns.nameLength = static_cast<qint16>(name.length);
+        columns.baseLength = static_cast<qint16>(name.baseLength);
+        columns.extensionStart = static_cast<qint16>(name.extensionStart);
+        columns.ratioLength = static_cast<qint16>(ratio.size());
 
         // The name is 12 cells and the other columns are ASCII.
-        const int width = static_cast<int>(entry.DirectoryColumn() - entry.Name().size() + 12) +
+        const int width = static_cast<int>(line.size() - lastDirectory_.size() - name.length + 12) +
                           lastDirectoryWidth_;
         if (width > longestWidth_) {
             longestWidth_ = width;
-            listing_.longestLine = entry.Line();
+            listing_.longestLine = line;
         }
+        listing_.entries.emplace_back(std::move(line), std::move(path),
+                                      static_cast<qint64>(std::min<std::uint64_t>(size, INT64_MAX)),
+                                      columns);
     }
 
     ListingResult Finish() {
@@ -309,9 +361,8 @@ ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument
         if (!size || (size->second > 0 && (*information)[size->second - 1] != ' ')) {
             return Failure(ArchiveKind::Lzh);
         }
-        builder.AddMember(*path, size->first, Latin(information->substr(kLzhRatio, 6)),
-                          Latin(information->substr(kLzhDate, 8)),
-                          Latin(information->substr(kLzhTime, 8)));
+        builder.AddMember(*path, size->first, information->substr(kLzhRatio, 6),
+                          information->substr(kLzhDate, 8), information->substr(kLzhTime, 8));
     }
     return builder.Finish();
 }
@@ -370,8 +421,8 @@ ListingResult ParseZip(std::string_view output) {
         const std::size_t caret = line->find('^');
         const std::string_view path =
             caret == std::string_view::npos ? *line : line->substr(caret + 1);
-        builder.AddMember(path, size->first, QString(), Latin(line->substr(kZipDate + push, 8)),
-                          Latin(line->substr(kZipTime + push, 5)) + QStringLiteral(":00"));
+        builder.AddMember(path, size->first, {}, line->substr(kZipDate + push, 8),
+                          line->substr(kZipTime + push, 5));
     }
     return builder.Finish();
 }

@@ -137,13 +137,15 @@ TEST(EntrySorter, GivesTheInsertionSortsOrder) {
     // Many ties on every key, random order: every kind and direction must
     // match the defining insertion sort exactly.
     std::mt19937 random(7);
-    const char* names[] = {"a.c", "b.c", "a.h", "readme", "b.txt", "漢字.c", "x.c"};
-    const char* dirs[] = {"", "src/", "src/lib/", "doc/", "Src/"};
+    // Characters beyond U+FFFF and at U+E000 and up test the code point order.
+    const char* names[] = {"a.c", "b.c", "a.h",      "readme", "b.txt", "漢字.c",
+                           "x.c", "😀.c", "\uE000.c", "ｶﾅ.c",   "a😀",    "a\uFF41"};
+    const char* dirs[] = {"", "src/", "src/lib/", "doc/", "Src/", "😀/", "\uFF41/"};
     const char* dates[] = {"99-01-01", "00-01-01", "24-05-01", "80-12-31"};
     const char* times[] = {"10:00:00", "09:59:59"};
     std::vector<Member> members;
     for (int i = 0; i < 400; ++i) {
-        members.push_back({std::string(dirs[random() % 5]) + names[random() % 7],
+        members.push_back({std::string(dirs[random() % 7]) + names[random() % 12],
                            dates[random() % 4], times[random() % 2]});
     }
     const auto entries = Entries(members);
@@ -159,6 +161,25 @@ TEST(EntrySorter, GivesTheInsertionSortsOrder) {
             EXPECT_EQ(actual, expected) << "kind " << kind << " direction " << direction;
         }
     }
+}
+
+TEST(EntrySorter, DatesOutsideTheListingShapeStillSortAsText) {
+    auto entry = [](const char* date) {
+        kiri::contents::EntryFields fields;
+        fields.path = QString::fromLatin1(date);
+        fields.name = QStringLiteral("A       .C  ");
+        fields.baseLength = 8;
+        fields.extensionStart = 9;
+        fields.sizeText = QStringLiteral("      1");
+        fields.ratio = QStringLiteral(" 50.0%");
+        fields.date = QString::fromLatin1(date);
+        fields.time = QStringLiteral("00:00:00");
+        return ArchiveEntry(fields);
+    };
+    const std::vector<ArchiveEntry> entries = {entry("80/01/01"), entry("05-01-01"),
+                                               entry("99-01-01"), entry("--------")};
+    EXPECT_EQ(SortedPaths(entries, SortByDate, Ascending),
+              (Paths{"80/01/01", "99-01-01", "05-01-01", "--------"}));
 }
 
 TEST(EntrySorter, ResortKeepsTheShownOrderForNoSort) {
