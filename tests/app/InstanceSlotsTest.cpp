@@ -3,11 +3,13 @@
 #include "support/TempDir.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using kiri::app::InstanceSlot;
 using kiri::test::TempDir;
@@ -99,6 +101,48 @@ TEST(InstanceSlots, CopiesInOtherProcesses) {
     EXPECT_TRUE(self.AnotherCopyRuns());
     b.Kill();
     EXPECT_FALSE(self.AnotherCopyRuns());
+}
+
+TEST(InstanceSlots, CopiesStartedAtOnceGetDistinctSlots) {
+    TempDir dir;
+    const QString directory = Q(dir.path());
+    int go[2], report[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(report), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            char start;
+            if (read(go[0], &start, 1) != 1) {
+                _exit(1);
+            }
+            InstanceSlot slot(directory);
+            const char number = static_cast<char>(slot.InstanceNumber());
+            if (write(report[1], &number, 1) != 1) {
+                _exit(1);
+            }
+            pause();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    ASSERT_EQ(write(go[1], "xxx", 3), 3); // all three start together
+    std::vector<int> numbers;
+    for (int i = 0; i < 3; ++i) {
+        char number = -1;
+        ASSERT_EQ(read(report[0], &number, 1), 1);
+        numbers.push_back(number);
+    }
+    for (const pid_t pid : children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (const int fd : {go[0], go[1], report[0], report[1]}) {
+        close(fd);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(InstanceSlots, ProgramsStartedByACopyDoNotHoldItsSlot) {
