@@ -83,10 +83,10 @@ QString JoinLine(const EntryFields& fields, EntryColumns& columns) {
 
 } // namespace
 
-ArchiveEntry::ArchiveEntry(const EntryFields& fields) : path_(fields.path), size_(fields.size) {
+ArchiveEntry::ArchiveEntry(const EntryFields& fields) {
     EntryColumns columns;
-    line_ = JoinLine(fields, columns);
-    *this = ArchiveEntry(std::move(line_), path_, size_, columns);
+    QString line = JoinLine(fields, columns);
+    *this = ArchiveEntry(std::move(line), fields.path, fields.size, columns);
 }
 
 ArchiveEntry::ArchiveEntry(QString line, QString path, qint64 size, const EntryColumns& columns)
