@@ -36,10 +36,13 @@ struct EntryColumns {
 // One archive member as one fixed-column text line, plus what the columns
 // cannot hold: the member's true path as listed and its 64-bit size.
 //
-//   LZH: "+MAKE    .C         1234  45.2%  24-05-01  12:34:56  SRC/UTIL/"
-//         0 1..12      14..20   22..27   30..37    40..47    50..
-//   ZIP: "+MAKE    .C         1234  24-05-01  12:34:00  SRC/UTIL/"
-//         0 1..12      14..20   24..31    34..41    44..
+//   LZH: "+MAKE    .C      1234  45.2%  24-05-01  12:34:56  SRC/UTIL/"
+//   ZIP: "+MAKE    .C      1234   24-05-01  12:34:00  SRC/UTIL/"
+//         0         1         2         3         4         5
+//         0123456789012345678901234567890123456789012345678901234567
+//
+//   mark 0, Name 1-12, Size 14-20, Ratio 22-27 (LZH only), Date 30-37 (ZIP
+//   24-31), Time 40-47 (ZIP 34-41), Directory from 50 (ZIP 44).
 //
 // Columns count display cells: a full-width character takes two, so the
 // Name column is always 12 cells. A size wider than 7 digits pushes the later
