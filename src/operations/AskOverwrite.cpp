@@ -52,6 +52,9 @@ QString InvalidNewNameReason(const QString& name) {
     if (name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0))) {
         return QStringLiteral("'%1' はファイル名に使えません。").arg(name);
     }
+    if (QFile::encodeName(name).size() > 255) {
+        return QStringLiteral("ファイル名が長すぎます。");
+    }
     return {};
 }
 

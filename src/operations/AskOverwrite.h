@@ -60,8 +60,8 @@ QString OverwriteCheckDirectory(const QString& destination, const contents::Arch
 bool NameTakenIn(const QString& checkDirectory, const QString& name);
 
 // Why a typed new name cannot be used as a file name in the check
-// directory, or an empty text when it can: empty, "." or "..", or holding "/"
-// or a NUL character.
+// directory, or an empty text when it can: empty, "." or "..", holding "/"
+// or a NUL character, or longer than the file system's 255 bytes.
 QString InvalidNewNameReason(const QString& name);
 
 // The question for `entry` in `checkDirectory`, with the existing file's
