@@ -5,14 +5,23 @@
 namespace kiri::dialogs {
 
 // A sunken panel with a centred caption: the status and frame panels of the
-// windows. The caption is the label's text.
+// windows. The caption is the label's text; a caption wider than the panel
+// is drawn in a smaller size of the font so that it stays readable whole.
 class Panel3D : public QLabel {
     Q_OBJECT
 public:
     explicit Panel3D(QWidget* parent = nullptr);
 
     QString caption() const { return text(); }
-    void setCaption(const QString& caption) { setText(caption); }
+    void setCaption(const QString& caption);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fitCaption();
+    bool fitting_ = false;
 };
 
 } // namespace kiri::dialogs

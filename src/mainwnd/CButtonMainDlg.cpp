@@ -4,6 +4,7 @@
 #include "app/InstanceSlots.h"
 #include "app/SettingsStore.h"
 #include "app/WorkDirectory.h"
+#include "contents/CSortDlg.h"
 #include "contents/ContentsDelegate.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
@@ -184,8 +185,8 @@ void CButtonMainDlg::initialise() {
 
     app::SettingsStore store(context_.profile);
     context_.profile.Reload();
-    store.ChooseSettingsSource(app::MainWindowKind::ButtonPanel, settings_,
-                               environmentFor(context_.programPath));
+    reportSettingsWrite(store.ChooseSettingsSource(app::MainWindowKind::ButtonPanel, settings_,
+                                                   environmentFor(context_.programPath)));
     app::SettingsStore::ApplyColourDefaults(app::MainWindowKind::ButtonPanel, settings_,
                                             environmentFor(context_.programPath));
     applyListLook();
@@ -468,19 +469,38 @@ void CButtonMainDlg::shutdown() {
         settings_.ButtonH = qint16(normal.height());
     }
     app::SettingsStore store(context_.profile);
-    store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
-                             app::SettingsStore::InstDir(context_.programPath),
-                             context_.slot.AnotherCopyRuns());
+    const auto written = store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
+                                                  app::SettingsStore::InstDir(context_.programPath),
+                                                  context_.slot.AnotherCopyRuns());
+    if (isVisible()) {
+        reportSettingsWrite(written);
+    }
     if (workDirectory_) {
         workDirectory_->Remove();
     }
     dialogs::HelpWindow::closeHelp();
 }
 
+void CButtonMainDlg::reportSettingsWrite(const app::ProfileWriteResult& result) {
+    if (result.ok) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, ProgramTitle,
+                    QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
+                        context_.profile.path() + u'\n' + result.error,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("SettingsWarning"));
+    box.exec();
+}
+
 void CButtonMainDlg::onSort() {
-    // The sort dialog comes with the sorting code; until then the sort
-    // button re-sorts with the current settings.
-    contents_->ApplySortChoice(settings_.Sort1, settings_.Sort2);
+    contents::CSortDlg dialog(settings_.Sort1, settings_.Sort2, this);
+    if (dialog.exec() != 1) {
+        focusList();
+        return;
+    }
+    repaint();
+    contents_->ApplySortChoice(dialog.kind(), dialog.direction());
 }
 
 void CButtonMainDlg::onDirectoryChosen(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProfileFile.h"
 #include "app/Settings.h"
 #include "contents/ContentsWindow.h"
 #include "mainwnd/ButtonPanelLayout.h"
@@ -119,6 +120,7 @@ private:
     void onSort();
     void onDirectoryChosen(int index);
     void shutdown();
+    void reportSettingsWrite(const app::ProfileWriteResult& result);
 
     MainWindowContext context_;
     app::Settings settings_;

@@ -172,7 +172,14 @@ TEST_F(CButtonMainDlgTest, OpensMarksTotalsAndSortsARealArchive) {
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(caption(window, "IDC_FILESELECT"), "選択 4 file(s), 3800 bytes");
 
-    window.contents().ApplySortChoice(1, 0); // by extension
+    // Sort by extension through the sort dialog.
+    kiri::test::answerNextModal([](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), "CSortDlg");
+        modal->findChild<QAbstractButton*>("IDC_OPTION3D2")->click();
+        modal->findChild<QAbstractButton*>("IDC_COMMAND3D1")->click();
+    });
+    QTest::mouseClick(button(window, "IDC_SORT"), Qt::LeftButton);
+    EXPECT_EQ(window.settings().Sort1, 1);
     QStringList extensions;
     for (const auto* entry : window.contents().model().entries()) {
         extensions << entry->Extension().toString().trimmed();
@@ -341,6 +348,22 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), 1);
     EXPECT_FALSE(QFileInfo::exists(window.workDirectory()->Path()));
+}
+
+TEST_F(CButtonMainDlgTest, UnwritableSettingsAreReportedAndTheWindowRuns) {
+    kiri::test::writeFile(temp / "blocked", "a file where the settings directory would be");
+    const QString blocked =
+        QString::fromStdString((temp / "blocked" / "kiri" / "KIRI.INI").string());
+    QString warning;
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        warning = qobject_cast<QMessageBox*>(modal)->text();
+        qobject_cast<QMessageBox*>(modal)->accept();
+    });
+    CArchiverApp app(door, archive, CArchiverApp::Places{blocked, slotDir(), workParent(), {}});
+    app.Start();
+    EXPECT_TRUE(warning.startsWith("設定ファイルを書き込めません")) << warning.toStdString();
+    EXPECT_EQ(app.buttonWindow().list()->model()->rowCount(), 4);
+    EXPECT_EQ(app.buttonWindow().settings().Sort1, 4);
 }
 
 TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
