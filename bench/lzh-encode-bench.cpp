@@ -18,10 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -31,16 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct MemorySource : kiri::lha::ByteSource {
-    explicit MemorySource(const std::vector<std::uint8_t>& d) : data(d) {}
+// Streams a file, as the archive writer does.
+struct FileSource : kiri::lha::ByteSource {
+    explicit FileSource(const fs::path& path) : in(path, std::ios::binary) {}
     std::size_t read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t n = std::min(size, data.size() - pos);
-        std::memcpy(out, data.data() + pos, n);
-        pos += n;
-        return n;
+        in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount());
     }
-    const std::vector<std::uint8_t>& data;
-    std::size_t pos = 0;
+    std::ifstream in;
 };
 
 struct CountingSink : kiri::lha::ByteSink {
@@ -71,11 +67,6 @@ std::vector<File> listGroup(const fs::path& root) {
     std::sort(files.begin(), files.end(),
               [](const File& a, const File& b) { return a.path < b.path; });
     return files;
-}
-
-std::vector<std::uint8_t> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::uint64_t headerBytes(const File& f) {
@@ -125,11 +116,10 @@ Result runGroup(const std::vector<File>& files, const std::string& method, unsig
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     for (const File& f : files) {
-        const std::vector<std::uint8_t> data = readAll(f.path);
-        MemorySource source(data);
+        FileSource source(f.path);
         CountingSink sink;
-        const auto packed = kiri::lha::encode(method, source, sink, data.size(), {threads});
-        result.archive += headerBytes(f) + (packed ? *packed : data.size());
+        const auto packed = kiri::lha::encode(method, source, sink, f.size, {threads});
+        result.archive += headerBytes(f) + (packed ? *packed : f.size);
     }
     result.time = {seconds(std::chrono::steady_clock::now() - start),
                    cpuSeconds(RUSAGE_SELF) - cpuBefore};

@@ -1,6 +1,7 @@
 #include "lha/codec/ChunkEncoder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kiri::lha {
 
@@ -21,7 +22,35 @@ void ChunkEncoder::preload(const std::uint8_t* data, std::size_t length, std::si
 void ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::size_t available,
                           BitWriter& out) {
     parser_.parse(data, length, available, model_, symbols_);
+    for (unsigned pass = 0; pass < params_.blockPasses; ++pass) {
+        reparseByBlocks(data, length);
+    }
     writeBlocks(symbols_.data(), symbols_.size(), out);
+}
+
+// Prices each stretch by the tables its own block would get, and parses the
+// chunk again with them: the parse then suits the blocks it will be cut into.
+void ChunkEncoder::reparseByBlocks(const std::uint8_t* data, std::size_t length) {
+    cuts_.clear();
+    findCuts(symbols_.data(), 0, symbols_.size());
+    if (cuts_.empty()) {
+        return;
+    }
+    cuts_.push_back(symbols_.size());
+    blockModels_.resize(cuts_.size(), CostModel(params_.positionCodes));
+    regions_.clear();
+    std::size_t symbol = 0;
+    std::size_t byte = 0;
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        const std::size_t first = symbol;
+        for (; symbol < cuts_[k]; ++symbol) {
+            const unsigned code = symbols_[symbol].code;
+            byte += code < 256 ? 1 : code - 256 + lzh::minMatch;
+        }
+        blockModels_[k].learn(symbols_.data() + first, symbol - first);
+        regions_.push_back({byte, &blockModels_[k]});
+    }
+    parser_.reparse(data, length, regions_, symbols_);
 }
 
 void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out) {
@@ -37,16 +66,17 @@ void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
 }
 
 // Splits [begin, end) where two blocks with their own tables cost fewer bits
-// than one, trying a few evenly spaced cuts and recursing into both sides.
+// than one, trying a few evenly spaced cuts and recursing into both sides;
+// a stretch with more symbols than a block may hold is always split.
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end) {
     constexpr std::size_t minBlock = 512;
     constexpr int tries = 8;
     const std::size_t n = end - begin;
-    if (n < 2 * minBlock) {
+    const bool mustSplit = n > lzh::maxBlockSymbols;
+    if (!mustSplit && n < 2 * minBlock) {
         return;
     }
-    const std::uint64_t whole = blockWriter_.measure(symbols + begin, n, false);
-    std::uint64_t best = whole;
+    std::uint64_t best = mustSplit ? UINT64_MAX : blockWriter_.measure(symbols + begin, n, false);
     std::size_t bestCut = 0;
     for (int k = 1; k < tries; ++k) {
         const std::size_t cut = begin + n * k / tries;

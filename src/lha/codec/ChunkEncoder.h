@@ -18,8 +18,8 @@ namespace kiri::lha {
 // history before it, as MatchFinder requires.
 class ChunkEncoder {
 public:
-    // Bytes parsed together; the symbols of one chunk fit in one block.
-    static constexpr std::size_t chunkSize = 65535;
+    // Bytes parsed together; their symbols make one or more blocks.
+    static constexpr std::size_t chunkSize = 128 * 1024;
 
     // `firstOfStream`: the first block written is the stream's first block.
     ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream);
@@ -35,6 +35,7 @@ public:
 
 private:
     void writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out);
+    void reparseByBlocks(const std::uint8_t* data, std::size_t length);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end);
 
     MethodParams params_;
@@ -44,6 +45,8 @@ private:
     BlockWriter blockWriter_;
     std::vector<Symbol> symbols_;
     std::vector<std::size_t> cuts_; // block ends within the chunk, ascending
+    std::vector<CostModel> blockModels_;
+    std::vector<Parser::PricedRegion> regions_;
     bool firstBlock_;
 };
 

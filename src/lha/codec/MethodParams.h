@@ -16,8 +16,8 @@ struct MethodParams {
     unsigned niceLength;       // a match this long ends the search
     unsigned denseLengths;     // every length up to this is priced, beyond it the longest only
     unsigned parsePasses;      // optimal-parse passes per chunk
-    unsigned firstChunkPasses; // the same for a stream's first chunk, whose prices start from a
-                               // greedy parse
+    unsigned firstChunkPasses; // the same for a stream's first chunk (priced by a greedy parse)
+    unsigned blockPasses;      // further passes priced block by block
 
     std::uint32_t maxDistance() const { return std::uint32_t{1} << dictionaryBits; }
 

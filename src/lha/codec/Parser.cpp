@@ -73,14 +73,36 @@ void Parser::parseGreedy(const std::uint8_t* data, std::size_t length,
 
 void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
                           std::vector<Symbol>& out) {
+    const PricedRegion whole{length, &model};
+    parseOptimal(data, length, &whole, 1, out);
+}
+
+void Parser::reparse(const std::uint8_t* data, std::size_t length,
+                     const std::vector<PricedRegion>& regions, std::vector<Symbol>& out) {
+    parseOptimal(data, length, regions.data(), regions.size(), out);
+}
+
+void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const PricedRegion* regions,
+                          std::size_t regionCount, std::vector<Symbol>& out) {
     cost_.assign(length + 1, std::numeric_limits<float>::infinity());
     step_.resize(length + 1);
     cost_[0] = 0;
     float lengthCost[lzh::maxMatch + 1];
-    for (unsigned len = lzh::minMatch; len <= lzh::maxMatch; ++len) {
-        lengthCost[len] = model.length(len);
-    }
+    const PricedRegion* region = regions;
+    const PricedRegion* const lastRegion = regions + regionCount - 1;
+    std::size_t regionEnd = 0;
     for (std::size_t i = 0; i < length; ++i) {
+        if (i == regionEnd) {
+            // Symbols that start here are priced by this stretch's tables.
+            while (region < lastRegion && region->end <= i) {
+                ++region;
+            }
+            regionEnd = region == lastRegion ? length : region->end;
+            for (unsigned len = lzh::minMatch; len <= lzh::maxMatch; ++len) {
+                lengthCost[len] = region->model->length(len);
+            }
+        }
+        const CostModel& model = *region->model;
         const float here = cost_[i];
         const float viaLiteral = here + model.literal(data[i]);
         if (viaLiteral < cost_[i + 1]) {

@@ -18,6 +18,12 @@ namespace kiri::lha {
 // from the prices of a greedy parse.
 class Parser {
 public:
+    // Symbols starting before `end` (a byte offset in the chunk) are priced by `model`.
+    struct PricedRegion {
+        std::size_t end;
+        const CostModel* model;
+    };
+
     Parser(const MethodParams& params, MatchFinder& finder);
 
     // `data` holds `length` bytes to parse, with `available` ≥ `length` bytes
@@ -27,11 +33,19 @@ public:
     void parse(const std::uint8_t* data, std::size_t length, std::size_t available,
                CostModel& model, std::vector<Symbol>& out);
 
+    // Parses the chunk of the last parse() again, from the matches found then,
+    // with prices that change from stretch to stretch (regions ascending,
+    // the last one covering the end).
+    void reparse(const std::uint8_t* data, std::size_t length,
+                 const std::vector<PricedRegion>& regions, std::vector<Symbol>& out);
+
 private:
     void collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available);
     void parseGreedy(const std::uint8_t* data, std::size_t length, std::vector<Symbol>& out) const;
     void parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
                       std::vector<Symbol>& out);
+    void parseOptimal(const std::uint8_t* data, std::size_t length, const PricedRegion* regions,
+                      std::size_t regionCount, std::vector<Symbol>& out);
 
     MethodParams params_;
     MatchFinder& finder_;
