@@ -1,0 +1,60 @@
+#include "operations/RunTally.h"
+
+#include <QStringList>
+
+namespace kiri::operations {
+
+void RunTally::Failed(const QString& name, const std::string& output, int members) {
+    FailedWith(name, Reason(output), members);
+}
+
+void RunTally::FailedWith(const QString& name, const QString& reason, int members) {
+    if (failed_ == 0) {
+        firstName_ = name;
+        firstReason_ = reason;
+    }
+    failed_ += members;
+}
+
+QString RunTally::FailureText(const QString& verb) const {
+    QString text =
+        failed_ == 1
+            ? QStringLiteral("ファイル'%1'を%2できませんでした。").arg(firstName_, verb)
+            : QStringLiteral("%1個のファイルを%2できませんでした。").arg(failed_).arg(verb);
+    if (!firstReason_.isEmpty()) {
+        text += u'\n' + firstReason_;
+    }
+    return text;
+}
+
+void RunTally::Report(OperationPrompts& prompts, bool showCompletion,
+                      const QString& completionFormat, const QString& title,
+                      const QString& verb) const {
+    if (showCompletion && done_ > 0) {
+        prompts.Message(completionFormat.arg(done_), title, MessageIcon::Information,
+                        MessageButtons::Ok, true);
+    }
+    if (failed_ > 0) {
+        prompts.Message(FailureText(verb), title, MessageIcon::Stop, MessageButtons::Ok, true);
+    }
+}
+
+QString RunTally::Reason(const std::string& output) {
+    const QString text = QString::fromUtf8(output.data(), qsizetype(output.size()));
+    // The library reports what it did line by line and the failures among
+    // them; the first line that is not a plain report is the reason.
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u"extracted ") ||
+            trimmed.startsWith(u"skipped ") || trimmed.startsWith(u"added ") ||
+            trimmed.startsWith(u"deleted ") || trimmed.startsWith(u"not newer ") ||
+            trimmed.endsWith(u" skipped")) {
+            continue;
+        }
+        return trimmed.left(300);
+    }
+    return lines.isEmpty() ? QString() : lines.first().trimmed().left(300);
+}
+
+} // namespace kiri::operations
