@@ -1,0 +1,127 @@
+#include "operations/CUpdateConfirmDlg.h"
+
+#include "dialogs/DialogUnits.h"
+#include "dialogs/Panel3D.h"
+#include "dialogs/Resources.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kiri::operations {
+namespace {
+
+using dialogs::nameControl;
+using dialogs::Panel3D;
+using dialogs::placeAt;
+
+// Template 199 in dialog units.
+constexpr int kWidth = 222;
+constexpr int kHeight = 78;
+
+struct ButtonPlace {
+    const char* name;
+    int id;
+    const char16_t* text;
+    int x, width;
+};
+constexpr ButtonPlace kButtons[4] = {
+    {"IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 48},
+    {"IDC_COMMAND3D2", 155, u"すべて更新(&A)", 57, 60},
+    {"IDC_COMMAND3D3", 156, u"いいえ(&N)", 119, 48},
+    {"IDCANCEL", 2, u"ｷｬﾝｾﾙ", 169, 46},
+};
+constexpr int kButtonTop = 60;
+constexpr int kButtonHeight = 12;
+
+Panel3D* MakePanel(QWidget* parent, const char* name, int id, const QString& text, bool framed) {
+    auto* panel = new Panel3D(parent);
+    nameControl(panel, name, id);
+    panel->setCaption(text);
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (!framed) {
+        panel->setFrameStyle(QFrame::NoFrame);
+    }
+    return panel;
+}
+
+} // namespace
+
+CUpdateConfirmDlg::CUpdateConfirmDlg(QWidget* parent) : QDialog(parent) {
+    dialogs::PrepareResources();
+    setObjectName(QStringLiteral("CUpdateConfirmDlg"));
+    setProperty("controlId", 199);
+    setWindowTitle(QStringLiteral("ｷﾘｺ"));
+    setFont(dialogs::dialogFont());
+    const auto units = dialogs::DialogUnits::of(font());
+
+    std::array<QPushButton*, 4> buttons{};
+    for (int i = 0; i < 4; ++i) {
+        const ButtonPlace& place = kButtons[i];
+        buttons[i] = new QPushButton(QString::fromUtf16(place.text), this);
+        nameControl(buttons[i], place.name, place.id);
+        placeAt(buttons[i], units, place.x, kButtonTop, place.width, kButtonHeight);
+        // Enter is ours (keyPressEvent), not a default button's.
+        buttons[i]->setAutoDefault(false);
+        buttons[i]->setDefault(false);
+    }
+    enterButtons_ = {buttons[0], buttons[1], buttons[2]};
+
+    auto* frame = MakePanel(this, "IDC_PANEL3D1", 109, {}, true);
+    placeAt(frame, units, 5, 4, 212, 50);
+    message_ = MakePanel(this, "IDC_PANEL3D2", 139, QStringLiteral("が修正されています。"), false);
+    placeAt(message_, units, 35, 12, 176, 10);
+    auto* question = MakePanel(this, "IDC_PANEL3D3", 119,
+                               QStringLiteral("書庫内ファイルを更新しますか？"), false);
+    placeAt(question, units, 35, 32, 176, 10);
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("IconExclamation"));
+    icon->setProperty("controlId", 202);
+    icon->setPixmap(QPixmap(QStringLiteral(":/icon202.xpm")));
+    icon->setGeometry(units.x(12), units.y(9), 32, 32);
+    frame->lower();
+    setFixedSize(units.x(kWidth), units.y(kHeight));
+
+    connect(buttons[0], &QPushButton::clicked, this, [this] { answer(0, 1); });
+    connect(buttons[1], &QPushButton::clicked, this, [this] { answer(1, 1); });
+    connect(buttons[2], &QPushButton::clicked, this, [this] { answer(2, 1); });
+    connect(buttons[3], &QPushButton::clicked, this, [this] { answer(3, 0); });
+    buttons[0]->setFocus();
+}
+
+int CUpdateConfirmDlg::Run(QWidget* parent, const QString& message) {
+    CUpdateConfirmDlg dialog(parent);
+    dialog.Message = message;
+    dialog.Answer = 3;
+    dialog.exec();
+    return dialog.Answer;
+}
+
+void CUpdateConfirmDlg::showEvent(QShowEvent* event) {
+    message_->setCaption(Message);
+    message_->setToolTip(Message);
+    QDialog::showEvent(event);
+}
+
+void CUpdateConfirmDlg::answer(qint16 code, int result) {
+    Answer = code;
+    done(result);
+}
+
+void CUpdateConfirmDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        // Esc rejects without touching Answer.
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QWidget* focus = focusWidget();
+    for (QPushButton* button : enterButtons_) {
+        if (button == focus) {
+            button->click();
+            break;
+        }
+    }
+    event->accept();
+}
+
+} // namespace kiri::operations
