@@ -25,6 +25,11 @@
 #include <unistd.h>
 #include <vector>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace kiri::test {
 
 namespace fs = std::filesystem;
@@ -107,7 +112,7 @@ public:
     std::optional<operations::DirectoryChoice> directory;
     std::vector<std::pair<QString, bool>> directoryRequests;
     std::optional<operations::PackChoice> packChoice;
-    std::vector<QString> packRequests;
+    QStringList packRequests;
     std::optional<operations::SaveChoice> saveChoice;
     std::vector<QString> saveRequests;
     std::deque<operations::UpdateAnswer> updateAnswers;

@@ -1,0 +1,222 @@
+#include "operations/PackOperation.h"
+
+#include "app/StoppableRunModes.h"
+#include "contents/CommandPath.h"
+#include "operations/FileSnapshot.h"
+#include "operations/RunTally.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <optional>
+
+namespace kiri::operations {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
+const QString PackTitle = QStringLiteral("ファイルの圧縮");
+const QString PackCaption = QStringLiteral("Lzhファイルの圧縮");
+const QString CompletionFormat = QStringLiteral("%1個のファイルを圧縮しました。");
+const QString PackVerb = QStringLiteral("圧縮");
+
+} // namespace
+
+PackOperation::PackOperation(app::ArchiverLibrary& door, app::Settings& settings,
+                             OperationWindow& window, OperationPrompts& prompts,
+                             bool& archiveModified, app::MainWindowKind windowKind)
+    : door_(door), settings_(settings), window_(window), prompts_(prompts),
+      archiveModified_(archiveModified), windowKind_(windowKind) {
+}
+
+void PackOperation::PackCommand() {
+    const QString start = settings_.PackFlag == 1 && !settings_.DefPack.isEmpty()
+                              ? settings_.DefPack
+                              : settings_.PackPath;
+    const auto choice =
+        prompts_.ChoosePackFiles(start, settings_.DateFlag != 0, settings_.FileXFlag != 0);
+    if (!choice) {
+        window_.FocusList();
+        return;
+    }
+    settings_.PackPath = choice->CurrentDir;
+    settings_.DateFlag = choice->DateOrder ? 1 : 0;
+    settings_.FileXFlag = choice->XOption ? 1 : 0;
+    const PackOutcome outcome = PackFiles(choice->Paths, choice->DeleteFlag, choice->WholeDirFlag);
+    if (outcome.Finished) {
+        window_.ListArchive();
+    }
+    window_.FocusList();
+}
+
+PackOutcome PackOperation::PackFiles(const QStringList& files, bool deleteOption,
+                                     bool directoryMode) {
+    if (archiveIsReadOnly()) {
+        return {};
+    }
+    return directoryMode ? packDirectoryMode() : packFileMode(files, deleteOption);
+}
+
+bool PackOperation::archiveIsReadOnly() {
+    const fs::path archive = ArchiveFile(window_);
+    if (!IsReadOnlyFile(archive)) {
+        return false;
+    }
+    prompts_.Message(QStringLiteral("書庫ファイルが読み込み専用のため、圧縮できません。\n") +
+                         PathText(archive),
+                     PackTitle, MessageIcon::Stop, MessageButtons::Ok, true);
+    return true;
+}
+
+void PackOperation::markNewArchiveModified() {
+    if (IsNewArchive(window_) && fs::exists(ArchiveFile(window_))) {
+        archiveModified_ = true;
+    }
+}
+
+PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOption) {
+    PackOutcome outcome;
+    const fs::path archiveFile = ArchiveFile(window_);
+    const QString archive = ArchiveCommandArgument(window_);
+    auto progress = prompts_.OpenPackProgress();
+    ProgressState state;
+    state.Caption = PackCaption;
+    state.ArchiveName = PathText(archiveFile);
+    std::optional<app::StoppableRunModes> modes;
+    if (settings_.StopFlag == 1) {
+        modes.emplace(door_, app::StoppableRunModes::Operation::Packing);
+        state.StopEnabled = true;
+    }
+    const QString switches =
+        settings_.FileXFlag == 1
+            ? (windowKind_ == app::MainWindowKind::PullDownMenu ? QStringLiteral("a -x ")
+                                                                : QStringLiteral("a -x1 "))
+            : QStringLiteral("a ");
+
+    RunTally tally;
+    QStringList packed;
+    bool stopped = false;
+    const qsizetype count = files.size();
+    for (qsizetype j = 0; j < count; ++j) {
+        const QString& file = files[j];
+        state.CurrentFile = file;
+        state.Percent = count == 1 ? 50 : int((j + 1) * 100 / count);
+        progress->Push(state);
+        if (progress->StopRequested()) {
+            stopped = true;
+            break;
+        }
+        const QString command = switches + archive + u' ' + contents::QuoteCommandPath(file);
+        const FileSnapshot before = FileSnapshot::Of(archiveFile);
+        const app::ArchiverRun run =
+            door_.run(app::ArchiveKind::Lzh, command.toStdString(), {}, progress->InputWindow());
+        ++outcome.Runs;
+        const QString name = QFileInfo(file).fileName();
+        if (run.result != 0) {
+            tally.Failed(name, run.output);
+        } else if (FileSnapshot::Of(archiveFile).WrittenSince(before)) {
+            tally.Done();
+            packed << file;
+        }
+    }
+
+    if (!stopped) {
+        state.Percent = 100;
+        progress->Push(state);
+    }
+    progress.reset();
+    modes.reset();
+    outcome.Packed = tally.DoneCount();
+    outcome.Failed = tally.FailedCount();
+    tally.Report(prompts_, !stopped && settings_.EndFlag == 1, CompletionFormat, PackTitle,
+                 PackVerb);
+    if (!stopped && deleteOption && !packed.isEmpty()) {
+        const auto answer =
+            prompts_.Message(QStringLiteral("圧縮したファイルを削除します。"), PackTitle,
+                             MessageIcon::Question, MessageButtons::OkCancel, true);
+        if (answer == MessageAnswer::Ok) {
+            // Only what really went into the archive: a file that failed is kept.
+            for (const QString& file : packed) {
+                QFile::remove(file);
+            }
+        }
+    }
+    markNewArchiveModified();
+    outcome.Finished = !stopped;
+    return outcome;
+}
+
+bool PackOperation::HasSubdirectory(const QString& directory) {
+    std::error_code error;
+    for (fs::directory_iterator it(FilesystemPath(directory), error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PackOperation::DirectoryCommand
+PackOperation::DirectoryModeCommand(const QString& archiveArgument, const QString& packPath,
+                                    bool pathFlag, bool recursive, app::MainWindowKind windowKind) {
+    const bool menu = windowKind == app::MainWindowKind::PullDownMenu;
+    QString switches = recursive ? QStringLiteral("u -r2x") : QStringLiteral("u -r0x");
+    switches += menu ? QStringLiteral("1 ") : QStringLiteral(" ");
+    if (!pathFlag) {
+        // No names: the library takes the files of its working directory.
+        return {switches + archiveArgument, packPath};
+    }
+    if (recursive) {
+        return {switches + archiveArgument + u' ' + contents::QuoteCommandPath(packPath), {}};
+    }
+    const QString pattern =
+        packPath + (packPath.endsWith(u'/') ? QStringLiteral("*.*") : QStringLiteral("/*.*"));
+    return {switches + archiveArgument + u' ' + contents::QuoteCommandPath(pattern), {}};
+}
+
+PackOutcome PackOperation::packDirectoryMode() {
+    PackOutcome outcome;
+    const QString directory = settings_.PackPath;
+    bool recursive = false;
+    if (HasSubdirectory(directory)) {
+        recursive = prompts_.Message(QStringLiteral("指定ディレクトリの下にサブディレクトリがあり"
+                                                    "ます。\n下位ディレクトリも圧縮しますか？"),
+                                     QStringLiteral("ﾌｧｲﾙの圧縮"), MessageIcon::Information,
+                                     MessageButtons::YesNo, false) == MessageAnswer::Yes;
+    }
+    auto wait = prompts_.OpenWaitWindow();
+    wait->Show(PackCaption, QStringLiteral("サブディレクトリを圧縮しています。\n"
+                                           "しばらくお待ちください。"));
+    const DirectoryCommand command =
+        DirectoryModeCommand(ArchiveCommandArgument(window_), directory, settings_.PathFlag == 1,
+                             recursive, windowKind_);
+    if (!command.workingDirectory.isEmpty()) {
+        const QFileInfo info(command.workingDirectory);
+        if (!info.isDir() || !info.isExecutable()) {
+            prompts_.Message(QStringLiteral("ディレクトリを変更できません！"), ProgramTitle,
+                             MessageIcon::Stop, MessageButtons::Ok, false);
+            return outcome;
+        }
+    }
+    const app::ArchiverRun run = door_.run(app::ArchiveKind::Lzh, command.command.toStdString(),
+                                           FilesystemPath(command.workingDirectory));
+    wait.reset();
+    outcome.Runs = 1;
+    RunTally tally;
+    if (run.result != 0) {
+        tally.Failed(QDir(directory).dirName(), run.output);
+    } else {
+        tally.Done();
+    }
+    // The directory mode never had a completion message; a failure shows.
+    tally.Report(prompts_, false, CompletionFormat, PackTitle, PackVerb);
+    outcome.Packed = tally.DoneCount();
+    outcome.Failed = tally.FailedCount();
+    markNewArchiveModified();
+    outcome.Finished = true;
+    return outcome;
+}
+
+} // namespace kiri::operations
