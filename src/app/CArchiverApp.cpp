@@ -61,12 +61,18 @@ QString CArchiverApp::VersionText() {
 CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)
     : door_(door), commandLine_(std::move(commandLine)) {
     dialogs::PrepareResources();
-    // Dialogs on light grey with black text.
+    // Dialogs on light grey with black text; disabled controls keep their grey.
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
-    palette.setColor(QPalette::Button, QColor(192, 192, 192));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::ButtonText, Qt::black);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, QColor(192, 192, 192));
+        palette.setColor(group, QPalette::Button, QColor(192, 192, 192));
+    }
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
     QApplication::setPalette(palette);
 
     profile_ = std::make_unique<ProfileFile>(places.profilePath.isEmpty() ? DefaultProfilePath()

@@ -302,9 +302,8 @@ void ContentsList::OpenCommandLineArchive(const QString& path) {
     setArchive(absolute, kind);
     const bool listed = ListArchive(absolute);
     CommandStates states;
-    if (kind == app::ArchiveKind::Lzh) {
-        states.pack = true;
-    }
+    // A ZIP archive is never packed into, however it was opened.
+    states.pack = kind == app::ArchiveKind::Lzh;
     states.selectAll = listed;
     window_.setCommandStates(states);
     if (listed) {

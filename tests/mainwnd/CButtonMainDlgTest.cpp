@@ -15,6 +15,7 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/Panel3D.h"
 #include "support/Files.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -348,6 +349,23 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), 1);
     EXPECT_FALSE(QFileInfo::exists(window.workDirectory()->Path()));
+}
+
+TEST_F(CButtonMainDlgTest, ZipArchiveFromTheCommandLineIsReadOnly) {
+    KIRI_REQUIRE_PROGRAM("zip");
+    if (!door.zipAvailable()) {
+        GTEST_SKIP() << "the ZIP module is not built";
+    }
+    const auto zipped = kiri::test::runProcess(
+        {"zip", "-qr", (temp / "a.zip").string(), "readme.txt", "src"}, temp / "files");
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+    auto app = start(QString::fromStdString((temp / "a.zip").string()));
+    CButtonMainDlg& window = app->buttonWindow();
+    EXPECT_EQ(window.contents().ArchiveKind(), ArchiveKind::Zip);
+    EXPECT_EQ(caption(window, "IDC_FILESIZE"), "3 file(s), 3500 bytes ");
+    EXPECT_EQ(states(window), "10000111");
+    window.contents().MarkAllEntries();
+    EXPECT_EQ(states(window), "11001111");
 }
 
 TEST_F(CButtonMainDlgTest, UnwritableSettingsAreReportedAndTheWindowRuns) {
