@@ -76,6 +76,9 @@ struct ExtractOptions {
     ConflictPolicy conflict = ConflictPolicy::Skip;
     // Asked for ConflictPolicy::Ask with the path in the way: true replaces it.
     std::function<bool(const std::filesystem::path&)> askOverwrite;
+    // extractMembers() only: called before each member; false leaves it and
+    // the members after it out (the run was stopped).
+    std::function<bool(const Member&)> beforeMember;
 };
 
 struct ExtractOutcome {
@@ -98,7 +101,8 @@ using ExtractReport = std::function<void(const Member&, const ExtractOutcome&)>;
 // Extracts several members in turn with extractToDirectory(), then gives the
 // extracted directory members their times and permissions, deepest first, so
 // that writing their contents neither changes those times nor is blocked by
-// a read-only directory.
+// a read-only directory. Returns one outcome per member handled; fewer than
+// `members` when `options.beforeMember` stopped the run.
 std::vector<ExtractOutcome> extractMembers(const Archive& archive,
                                            const std::vector<const Member*>& members,
                                            const std::filesystem::path& targetDir,

@@ -3,6 +3,7 @@
 // as the conflict policy says.
 #include "LzhBytes.h"
 #include "lha/Archive.h"
+#include "lha/CommandInterpreter.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -255,4 +256,29 @@ TEST(Extract, PermissionsTimesAndDirectoriesAfterTheirContents) {
               Status::Skipped);
     EXPECT_EQ(extractToDirectory(*archive, archive->members()[2], flat, noPaths).written,
               flat / "data");
+}
+
+// The e and x commands finish directories after their contents as well: a
+// read-only directory ends read-only, and each directory keeps its time,
+// also when the archive lists directories after what they hold.
+TEST(Extract, CommandsFinishDirectoriesAfterTheirContents) {
+    TempDir dir;
+    make(dir, member("ro\xFFsub\xFF", "f", "x", 0100644, 1400000000) +
+                  directory("ro\xFFsub\xFF", 040755, 1350000000) +
+                  directory("ro\xFF", 040555, 1300000000));
+    const std::pair<const char*, const char*> cases[] = {{"x t.lzh out1/", "out1"},
+                                                         {"e -x1 t.lzh out2/ *.*", "out2"}};
+    for (const auto& [command, target] : cases) {
+        const CommandResult result = runCommand(command, dir.path());
+        ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
+        const fs::path out = dir / target;
+        struct stat st {};
+        ASSERT_EQ(stat((out / "ro").c_str(), &st), 0) << command;
+        EXPECT_EQ(st.st_mode & 07777, 0555u) << command;
+        EXPECT_EQ(st.st_mtime, 1300000000) << command;
+        ASSERT_EQ(stat((out / "ro/sub").c_str(), &st), 0) << command;
+        EXPECT_EQ(st.st_mtime, 1350000000) << command;
+        EXPECT_EQ(readFile(out / "ro/sub/f"), "x");
+        fs::permissions(out / "ro", fs::perms::owner_all, fs::perm_options::add);
+    }
 }

@@ -11,6 +11,7 @@
 #include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -450,29 +451,45 @@ std::vector<ExtractOutcome> extractMembers(const Archive& archive,
                                            const ExtractReport& report) {
     std::vector<ExtractOutcome> outcomes;
     outcomes.reserve(members.size());
-    std::vector<const Member*> directories;
+    struct Extracted {
+        const Member* member;
+        RelativePath path;
+    };
+    std::vector<Extracted> directories;
     for (const Member* m : members) {
-        outcomes.push_back(extractToDirectory(archive, *m, targetDir, options));
+        if (options.beforeMember && !options.beforeMember(*m)) {
+            break;
+        }
+        try {
+            outcomes.push_back(extractToDirectory(archive, *m, targetDir, options));
+        } catch (const std::exception& e) {
+            outcomes.push_back(outcome(Status::Failed, {}, e.what()));
+        }
+        std::string why;
         if (m->type == MemberType::Directory && outcomes.back().status == Status::Extracted) {
-            directories.push_back(m);
+            if (auto rel = relativePath(m->path, why)) {
+                directories.push_back({m, std::move(*rel)});
+            }
         }
         if (report) {
             report(*m, outcomes.back());
         }
     }
-    // Directory times and permissions last, deepest first: writing their
-    // contents changed the times, and a read-only directory would have
-    // blocked its contents.
+    // Directory times and permissions last, deepest first whatever the
+    // archive's order: writing their contents changed the times, and a
+    // read-only directory would have blocked its contents.
+    std::stable_sort(directories.begin(), directories.end(),
+                     [](const Extracted& a, const Extracted& b) {
+                         return a.path.parts.size() > b.path.parts.size();
+                     });
     std::string why;
     FileHandle root = openTarget(targetDir, why);
-    for (auto it = directories.rbegin(); root.valid() && it != directories.rend(); ++it) {
-        auto rel = relativePath((*it)->path, why);
-        if (!rel) {
-            continue;
-        }
-        FileHandle dir = openDirectories(root.get(), rel->parts, rel->parts.size(), false, why);
+    for (const Extracted& extracted : directories) {
+        const auto& parts = extracted.path.parts;
+        FileHandle dir = root.valid() ? openDirectories(root.get(), parts, parts.size(), false, why)
+                                      : FileHandle();
         if (dir.valid()) {
-            finishDirectory(dir.get(), **it, true);
+            finishDirectory(dir.get(), *extracted.member, true);
         }
     }
     return outcomes;

@@ -88,31 +88,31 @@ CommandReport runExtract(const CommandContext& context) {
         };
     }
 
+    // Without paths a directory member has nothing to create.
+    std::vector<const Member*> chosen;
     std::uint64_t total = 0, done = 0;
     for (const std::size_t index : selection.indices) {
-        total += members[index].originalSize;
-    }
-    std::size_t extracted = 0, skipped = 0;
-    for (const std::size_t index : selection.indices) {
         const Member& member = members[index];
-        // Without paths a directory member has nothing to create.
-        if (member.type == MemberType::Directory && !options.keepPaths) {
-            continue;
+        if (member.type != MemberType::Directory || options.keepPaths) {
+            chosen.push_back(&member);
+            total += member.originalSize;
+        }
+    }
+    options.beforeMember = [&](const Member& member) {
+        if (quit) {
+            return false;
         }
         if (context.hooks.progress) {
             context.hooks.progress(done, total, member.path);
         }
-        ExtractOutcome outcome;
-        try {
-            outcome = extractToDirectory(*archive, member, target, options);
-        } catch (const std::exception& exception) {
-            outcome.status = ExtractOutcome::Status::Failed;
-            outcome.message = exception.what();
-        }
+        return true;
+    };
+    std::size_t extracted = 0, skipped = 0;
+    const auto tally = [&](const Member& member, const ExtractOutcome& outcome) {
         done += member.originalSize;
         if (quit) {
             report.fail("stopped at " + member.path + ": the remaining members were left out");
-            break;
+            return;
         }
         switch (outcome.status) {
         case ExtractOutcome::Status::Extracted:
@@ -136,7 +136,10 @@ CommandReport runExtract(const CommandContext& context) {
                         (outcome.message.empty() ? "extraction failed" : outcome.message));
             break;
         }
-    }
+    };
+    // Through extractMembers(), so that directories get their times and
+    // permissions (read-only ones included) after their contents are written.
+    extractMembers(*archive, chosen, target, options, tally);
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
