@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <sys/stat.h>
 
 namespace kiri::dialogs {
@@ -31,8 +30,7 @@ QString DirSelectState::caption(int mode) {
                                    : QStringLiteral("解凍ディレクトリ");
 }
 
-DirSelectState::TypedPath DirSelectState::classify(const QString& text,
-                                                   const QString& currentDir) {
+DirSelectState::TypedPath DirSelectState::classify(const QString& text, const QString& currentDir) {
     TypedPath result;
     if (text.isEmpty()) {
         return result;

@@ -19,12 +19,12 @@ public:
     // What applying the edit box's text does.
     struct TypedPath {
         enum Kind {
-            PressOk,        // the text names the current directory again
-            Restore,        // an empty text: the edit box shows the current directory again
-            NotReady,       // the volume of the path is not ready
-            NotADirectory,  // something that is not a directory has that name
-            Missing,        // nothing of that name: offer to create it
-            Move,           // an existing directory
+            PressOk,       // the text names the current directory again
+            Restore,       // an empty text: the edit box shows the current directory again
+            NotReady,      // the volume of the path is not ready
+            NotADirectory, // something that is not a directory has that name
+            Missing,       // nothing of that name: offer to create it
+            Move,          // an existing directory
         } kind = Restore;
         QString path; // the absolute path the text names
         QString root; // its volume's mount point
