@@ -36,26 +36,6 @@ QString memberDirectory(const contents::ArchiveEntry& entry) {
     return slash > 0 ? path.left(slash + 1) : QString();
 }
 
-// Copies the renamed entry from the work directory to its final name: into
-// a temporary file beside it first, so a failed copy (a full disk) leaves
-// nothing half-written under the new name.
-QString copyRenamed(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::create_directories(to.parent_path(), error);
-    const fs::path temporary = to.parent_path() / (".kiri-rename-" + to.filename().string());
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-        fs::rename(temporary, to, error);
-    }
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return QString::fromStdString(error.message());
-    }
-    fs::remove(from, error);
-    return {};
-}
-
 } // namespace
 
 ExtractOperation::ExtractOperation(app::ArchiverLibrary& door, app::Settings& settings,
@@ -305,7 +285,9 @@ bool ExtractOperation::extractLzhEntry(const contents::ArchiveEntry& entry,
     }
     if (rename) {
         const fs::path final = FilesystemPath(checkDirectory + decision.NewName);
-        const QString failure = copyRenamed(expected, final);
+        const QString failure = ReplaceWithCopy(expected, final);
+        std::error_code ignored;
+        fs::remove(expected, ignored);
         if (!failure.isEmpty()) {
             tally.FailedWith(decision.NewName, failure);
             return false;

@@ -57,3 +57,24 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
 }
 
 } // namespace kiri::operations
+
+namespace kiri::operations {
+
+QString ReplaceWithCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    const fs::path temporary = to.parent_path() / (".kiri-copy-" + to.filename().string());
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::rename(temporary, to, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return QString::fromStdString(error.message());
+    }
+    return {};
+}
+
+} // namespace kiri::operations

@@ -49,3 +49,12 @@ namespace kiri::operations {
 bool IsReadOnlyFile(const std::filesystem::path& path);
 
 } // namespace kiri::operations
+
+namespace kiri::operations {
+
+// Copies `from` to `to`, replacing what is there: written to a temporary
+// file beside `to` and renamed over it, so a failed copy (a full disk)
+// leaves `to` as it was. Returns the reason of a failure, empty on success.
+QString ReplaceWithCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace kiri::operations
