@@ -26,11 +26,11 @@ CMakeDirDlg::CMakeDirDlg(QWidget* parent) : QDialog(parent) {
 
     auto* label = new QLabel(QStringLiteral("ディレクトリ名："), this);
     label->setObjectName(QStringLiteral("IDC_STATIC"));
-    placeAt(label, units, 6, 10, 56, 10);
+    placeAt(label, units, 6, 10, 66, 10);
     nameEdit_ = new QLineEdit(this);
     nameControl(nameEdit_, "IDC_DIRNAME", 138);
     nameEdit_->setMaxLength(MaxNameLength);
-    placeAt(nameEdit_, units, 62, 9, 82, 12);
+    placeAt(nameEdit_, units, 72, 9, 72, 12);
     label->setBuddy(nameEdit_);
 
     auto* ok = new QPushButton(QStringLiteral("O  K"), this);
