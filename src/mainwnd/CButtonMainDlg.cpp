@@ -73,7 +73,7 @@ CButtonMainDlg::CButtonMainDlg(MainWindowContext context, QWidget* parent)
 }
 
 CButtonMainDlg::~CButtonMainDlg() {
-    shutdown();
+    shutdown(false);
 }
 
 void CButtonMainDlg::createControls() {
@@ -452,11 +452,11 @@ void CButtonMainDlg::closeSequence() {
 }
 
 void CButtonMainDlg::done(int result) {
-    shutdown();
+    shutdown(true);
     QDialog::done(result);
 }
 
-void CButtonMainDlg::shutdown() {
+void CButtonMainDlg::shutdown(bool interactive) {
     if (shutDown_ || !initialised_) {
         return;
     }
@@ -472,7 +472,7 @@ void CButtonMainDlg::shutdown() {
     const auto written = store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
                                                   app::SettingsStore::InstDir(context_.programPath),
                                                   context_.slot.AnotherCopyRuns());
-    if (isVisible()) {
+    if (interactive) {
         reportSettingsWrite(written);
     }
     if (workDirectory_) {

@@ -119,7 +119,8 @@ private:
     void openWindowMenu(const QPoint& globalPosition);
     void onSort();
     void onDirectoryChosen(int index);
-    void shutdown();
+    // `interactive`: a failure to save the settings may be told in a box.
+    void shutdown(bool interactive);
     void reportSettingsWrite(const app::ProfileWriteResult& result);
 
     MainWindowContext context_;

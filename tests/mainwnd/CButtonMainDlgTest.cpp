@@ -9,6 +9,7 @@
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
 #include "app/WorkDirectory.h"
+#include "contents/ContentsDelegate.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "dialogs/COpenFileDlg.h"
@@ -334,6 +335,14 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     EXPECT_FALSE(window.alwaysOnTopChecked());
     EXPECT_FALSE(window.isTopmost());
 
+    QString version;
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        version = modal->findChild<Panel3D*>("IDC_VERNO")->caption();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    window.runCommand(CButtonMainDlg::VersionInformation);
+    EXPECT_EQ(version, "Ver 2.41");
+
     window.runCommand(CButtonMainDlg::HelpContents);
     ASSERT_NE(kiri::dialogs::HelpWindow::existing(), nullptr);
     EXPECT_EQ(kiri::dialogs::HelpWindow::existing()->source(),
@@ -382,6 +391,34 @@ TEST_F(CButtonMainDlgTest, UnwritableSettingsAreReportedAndTheWindowRuns) {
     EXPECT_TRUE(warning.startsWith("設定ファイルを書き込めません")) << warning.toStdString();
     EXPECT_EQ(app.buttonWindow().list()->model()->rowCount(), 4);
     EXPECT_EQ(app.buttonWindow().settings().Sort1, 4);
+    // Closing tells it again, and the window still closes.
+    warning.clear();
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        warning = qobject_cast<QMessageBox*>(modal)->text();
+        qobject_cast<QMessageBox*>(modal)->accept();
+    });
+    app.buttonWindow().closeSequence();
+    EXPECT_TRUE(warning.startsWith("設定ファイルを書き込めません"));
+    EXPECT_FALSE(app.buttonWindow().isVisible());
+}
+
+TEST_F(CButtonMainDlgTest, ListLookAndStartStateComeFromTheSettings) {
+    kiri::test::writeFile(temp / "config" / "kiri" / "KIRI.INI",
+                          "[IniNew]\nNewFlag=Yes\n[Fonts]\nFontName1=Terminal\nFontSize1=18\n"
+                          "[Color]\nBackColor1=255\nSelColor1=16711680\nFontColor1=65280\n"
+                          "[Flags]\nIconFlag=1\n[SortNumber]\nSort1=4\n");
+    auto app = start();
+    CButtonMainDlg& window = app->buttonWindow();
+    EXPECT_EQ(window.list()->font().pixelSize(), 18);
+    auto* delegate = qobject_cast<kiri::contents::ContentsDelegate*>(window.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->colours().background, QColor(255, 0, 0));
+    EXPECT_EQ(delegate->colours().selection, QColor(0, 0, 255));
+    EXPECT_EQ(delegate->colours().text, QColor(0, 255, 0));
+    // IconFlag with no archive named starts minimised.
+    EXPECT_TRUE(window.startsMinimised());
+    auto named = start(archive);
+    EXPECT_FALSE(named->buttonWindow().startsMinimised());
 }
 
 TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
