@@ -193,3 +193,34 @@ TEST(ConformanceLinks, LhasaAndBsdtarRecreateSymbolicLinks) {
         }
     }
 }
+
+// Non-ASCII names carry their code page (record 0x46), so that libarchive,
+// which otherwise takes name bytes as the reader's locale, shows and writes
+// the Shift-JIS and UTF-8 names of levels 1 and 2 right.
+TEST(ConformanceNames, BsdtarReadsJapaneseNames) {
+    KIRI_REQUIRE_PROGRAM("bsdtar");
+    const std::map<std::string, std::string> tree = {{"日本語/", ""},
+                                                     {"日本語/ファイル.txt", "sjis"},
+                                                     {"表.txt", "5c"},
+                                                     {"emoji😀.txt", "utf-8"}};
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (int level = 1; level <= 2; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TempDir dir;
+        kiri::test::makeTree(dir / "t", tree);
+        UpdateRequest request;
+        for (const auto& [path, content] : tree) {
+            request.add.push_back({dir / "t" / path, path});
+        }
+        WriteOptions options;
+        options.headerLevel = level;
+        ASSERT_TRUE(updateArchive(dir / "n.lzh", request, options).failures.empty());
+        const fs::path into = dir / "out";
+        fs::create_directories(into);
+        const ProcessResult run =
+            kiri::test::runBsdtar({"-xf", (dir / "n.lzh").string(), "-C", into.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(differences(readTree(into), tree), std::vector<std::string>{});
+    }
+    unsetenv("LC_ALL");
+}

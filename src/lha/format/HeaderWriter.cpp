@@ -6,6 +6,7 @@
 #include "lha/format/LittleEndian.h"
 #include "lha/format/NameCodec.h"
 
+#include <optional>
 #include <string>
 
 namespace kiri::lha {
@@ -21,9 +22,9 @@ struct SplitName {
     std::string name;      // raw bytes
 };
 
-// The stored bytes of the member's name: a symbolic link is "link|target";
-// a directory has no name part.
-std::string storedName(const Member& m) {
+// The member's name as UTF-8 text: a symbolic link is "link|target"; a
+// directory has no name part.
+std::string nameText(const Member& m) {
     std::string text = m.path;
     while (!text.empty() && text.back() == '/') {
         text.pop_back();
@@ -31,7 +32,16 @@ std::string storedName(const Member& m) {
     if (m.type == MemberType::Symlink) {
         text += '|' + m.linkTarget;
     }
-    return NameCodec::encode(text);
+    return text;
+}
+
+// The code page of non-ASCII name bytes, for record 0x46: without it
+// libarchive takes the bytes as the reader's locale and fails on Shift-JIS.
+std::optional<std::uint32_t> codePageOf(const std::string& text, const std::string& raw) {
+    if (NameCodec::isAscii(raw)) {
+        return std::nullopt;
+    }
+    return raw == text ? 65001u : 932u;
 }
 
 // "/" never occurs as the second byte of a code page 932 character, so the
@@ -133,6 +143,14 @@ void addUnixRecords(RecordChain& chain, const Member& m) {
     }
 }
 
+void addCodePageRecord(RecordChain& chain, std::optional<std::uint32_t> codePage) {
+    if (codePage) {
+        Bytes value;
+        append32(value, *codePage);
+        chain.add(0x46, value);
+    }
+}
+
 std::uint32_t unixTime32(std::int64_t t) {
     if (t < 0) {
         return 0;
@@ -201,7 +219,7 @@ Bytes buildLevel0(const Member& m, const std::string& raw) {
     return h;
 }
 
-Bytes buildLevel1(const Member& m, const std::string& raw) {
+Bytes buildLevel1(const Member& m, const std::string& raw, std::optional<std::uint32_t> codePage) {
     const SplitName parts = split(m, raw);
     // The one-byte header size holds names up to 230 bytes; longer ones go
     // into record 0x01 with an empty name field.
@@ -227,6 +245,7 @@ Bytes buildLevel1(const Member& m, const std::string& raw) {
         chain.add(0x02, directoryRecord(parts.directory));
     }
     addUnixRecords(chain, m);
+    addCodePageRecord(chain, codePage);
     Bytes time;
     append32(time, unixTime32(m.mtime));
     chain.add(0x54, time);
@@ -241,7 +260,7 @@ Bytes buildLevel1(const Member& m, const std::string& raw) {
     return h;
 }
 
-Bytes buildLevel2(const Member& m, const std::string& raw) {
+Bytes buildLevel2(const Member& m, const std::string& raw, std::optional<std::uint32_t> codePage) {
     const SplitName parts = split(m, raw);
     Bytes h{0, 0};
     appendCommon(h, m, static_cast<std::uint32_t>(m.compressedSize), unixTime32(m.mtime), 0x20, 2);
@@ -261,6 +280,7 @@ Bytes buildLevel2(const Member& m, const std::string& raw) {
         chain.add(0x42, sizes);
     }
     addUnixRecords(chain, m);
+    addCodePageRecord(chain, codePage);
     // A size whose low byte is 0 would read as the end-of-archive marker.
     if ((h.size() & 0xFF) == 0) {
         h.push_back(0);
@@ -282,14 +302,15 @@ std::vector<std::uint8_t> HeaderWriter::build(const Member& member) {
     if (member.level < 2 && (member.originalSize >= fourGiB || member.compressedSize >= fourGiB)) {
         throw MemberError("members of 4 GiB or more need header level 2");
     }
-    const std::string raw = storedName(member);
+    const std::string text = nameText(member);
+    const std::string raw = NameCodec::encode(text);
     switch (member.level) {
     case 0:
         return buildLevel0(member, raw);
     case 1:
-        return buildLevel1(member, raw);
+        return buildLevel1(member, raw, codePageOf(text, raw));
     case 2:
-        return buildLevel2(member, raw);
+        return buildLevel2(member, raw, codePageOf(text, raw));
     default:
         throw MemberError("cannot write header level " + std::to_string(member.level));
     }
