@@ -115,6 +115,10 @@ TEST_F(KiriLhaTest, WithoutTerminalFilesInTheWayAreLeftAlone) {
     EXPECT_EQ(readFile(dir / "out/b.txt"), "mine\n");
     EXPECT_EQ(readFile(dir / "out/日本語の名前.txt"), "にほんご\n");
     EXPECT_NE(result.err.find("not a terminal"), std::string::npos) << result.err;
+    // A switch that decides gets no hint about the missing terminal.
+    const auto newer = lha({"e", "-m1", "t.lzh", "out/", "b.txt"});
+    EXPECT_EQ(newer.exitCode, 0) << newer.err;
+    EXPECT_EQ(newer.err, "");
     const auto forced = lha({"e", "-c1", "t.lzh", "out/", "b.txt"});
     EXPECT_EQ(forced.exitCode, 0);
     EXPECT_EQ(readFile(dir / "out/b.txt"), "bravo\n");
