@@ -9,8 +9,24 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kiri::app {
+
+namespace {
+
+// The self-pipe that carries a termination signal into the event loop.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
 
 CArchiverApp::CommandLine CArchiverApp::ParseCommandLine(const QStringList& arguments) {
     CommandLine parsed;
@@ -92,6 +108,28 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places pl
 
 CArchiverApp::~CArchiverApp() = default;
 
+void CArchiverApp::EndOnTerminationSignals() {
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        buttonWindow_->done(1);
+        // Leaves a file dialog's loop as well as the window's.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 void CArchiverApp::Start() {
     buttonWindow_->initialise();
     if (buttonWindow_->startsMinimised()) {
@@ -103,6 +141,10 @@ void CArchiverApp::Start() {
 
 int CArchiverApp::Run() {
     Start();
+    // A termination signal during start-up has ended the window already.
+    if (buttonWindow_->hasEnded()) {
+        return 1;
+    }
     return buttonWindow_->exec();
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace kiri::mainwnd {
 class CButtonMainDlg;
 }
@@ -57,12 +59,17 @@ public:
     // (tests drive it).
     void Start();
 
+    // SIGTERM, SIGINT and SIGHUP end the window the way its close command
+    // does (placement and settings saved, work directory removed).
+    void EndOnTerminationSignals();
+
 private:
     ArchiverLibrary& door_;
     QString commandLine_;
     std::unique_ptr<ProfileFile> profile_;
     std::unique_ptr<InstanceSlot> slot_;
     std::unique_ptr<mainwnd::CButtonMainDlg> buttonWindow_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
     MainWindowKind kind_ = MainWindowKind::ButtonPanel;
     qint16 menuType_ = 1;
 };

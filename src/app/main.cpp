@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     CArchiverApp::Places places;
     places.programPath = QApplication::applicationFilePath();
     CArchiverApp app(door, parsed.archive, places);
+    app.EndOnTerminationSignals();
     app.Run();
     return 0;
 }

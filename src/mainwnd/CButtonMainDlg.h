@@ -75,6 +75,9 @@ public:
     void setEscapeCloses(bool on) { escapeCloses_ = on; }
     bool escapeCloses() const { return escapeCloses_; }
 
+    // Whether the shutdown has run (the window ended).
+    bool hasEnded() const { return shutDown_; }
+
     // Runs a window menu command as if it was chosen.
     void runCommand(int command);
     // The close sequence: pending changes checked, then the dialog ends with 1.

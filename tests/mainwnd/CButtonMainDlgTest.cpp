@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -426,6 +427,34 @@ TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
     CButtonMainDlg& window = app->buttonWindow();
     EXPECT_EQ(window.titleFor(true), " ｷﾘｺ 《my archive.lzh》");
     EXPECT_EQ(window.titleFor(false), " ｷﾘｺ 《" + archive + "》");
+}
+
+TEST_F(CButtonMainDlgTest, ProgramEndsOnSigtermLikeItsCloseCommand) {
+    const auto program = kiri::test::builtProgram("kiri");
+    if (!std::filesystem::exists(program)) {
+        GTEST_SKIP() << "kiri is not built";
+    }
+    QProcess kiri;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((temp / "config").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((temp / "run").string()));
+    environment.insert("TMPDIR", workParent());
+    std::filesystem::create_directories(temp / "run");
+    kiri.setProcessEnvironment(environment);
+    kiri.start(QString::fromStdString(program.string()), {archive});
+    ASSERT_TRUE(kiri.waitForStarted());
+    const auto work = temp / "tmp" / "LH_TMP0";
+    for (int i = 0; i < 200 && !std::filesystem::exists(work); ++i) {
+        QTest::qWait(25);
+    }
+    ASSERT_TRUE(std::filesystem::exists(work));
+    QTest::qWait(200);
+    kiri.terminate();
+    ASSERT_TRUE(kiri.waitForFinished(10000));
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "IniNew", "NewFlag"), "Yes");
+    EXPECT_FALSE(kiri::app::ReadProfileString(profilePath(), "WindowSize", "ButtonW").isEmpty());
 }
 
 TEST(CArchiverAppCommandLine, OptionsAndArchive) {
