@@ -87,19 +87,37 @@ int singleSymbolOf(const std::uint8_t* lengths, std::size_t n, unsigned used) {
 
 } // namespace
 
-void BlockWriter::count(const Symbol* symbols, std::size_t n) {
-    t_.codeFreq.fill(0);
-    t_.positionFreq.fill(0);
+void BlockWriter::Counts::add(const Symbol* symbols, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        ++t_.codeFreq[symbols[i].code];
+        ++code[symbols[i].code];
         if (symbols[i].code >= 256) {
-            ++t_.positionFreq[positionSlot(symbols[i].distanceMinus1)];
+            ++position[positionSlot(symbols[i].distanceMinus1)];
         }
     }
 }
 
+BlockWriter::Counts& BlockWriter::Counts::operator+=(const Counts& other) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        code[i] += other.code[i];
+    }
+    for (std::size_t i = 0; i < position.size(); ++i) {
+        position[i] += other.position[i];
+    }
+    return *this;
+}
+
+BlockWriter::Counts& BlockWriter::Counts::operator-=(const Counts& other) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        code[i] -= other.code[i];
+    }
+    for (std::size_t i = 0; i < position.size(); ++i) {
+        position[i] -= other.position[i];
+    }
+    return *this;
+}
+
 void BlockWriter::buildTables(bool firstBlock) {
-    const unsigned usedCodes = HuffmanBuilder::buildLengths(t_.codeFreq.data(), lzh::literalCodes,
+    const unsigned usedCodes = HuffmanBuilder::buildLengths(t_.freq.code.data(), lzh::literalCodes,
                                                             lzh::maxCodeBits, t_.codeLength.data());
     t_.singleCode = singleSymbolOf(t_.codeLength.data(), lzh::literalCodes, usedCodes);
     if (t_.singleCode >= 0 && firstBlock) {
@@ -122,7 +140,7 @@ void BlockWriter::buildTables(bool firstBlock) {
         HuffmanBuilder::buildCodes(t_.tLength.data(), lzh::lengthCodes, t_.tCode.data());
     }
     const unsigned usedPositions = HuffmanBuilder::buildLengths(
-        t_.positionFreq.data(), params_.positionCodes, lzh::maxCodeBits, t_.positionLength.data());
+        t_.freq.position.data(), params_.positionCodes, lzh::maxCodeBits, t_.positionLength.data());
     t_.singlePosition = usedPositions == 0 ? 0
                                            : singleSymbolOf(t_.positionLength.data(),
                                                             params_.positionCodes, usedPositions);
@@ -186,18 +204,18 @@ std::uint64_t BlockWriter::symbolBits() const {
     std::uint64_t bits = 0;
     if (t_.singleCode < 0) {
         for (unsigned c = 0; c < lzh::literalCodes; ++c) {
-            bits += std::uint64_t{t_.codeFreq[c]} * t_.codeLength[c];
+            bits += std::uint64_t{t_.freq.code[c]} * t_.codeLength[c];
         }
     }
     for (unsigned p = 0; p < params_.positionCodes; ++p) {
         const unsigned codeBits = t_.singlePosition >= 0 ? 0 : t_.positionLength[p];
-        bits += std::uint64_t{t_.positionFreq[p]} * (codeBits + (p > 1 ? p - 1 : 0));
+        bits += std::uint64_t{t_.freq.position[p]} * (codeBits + (p > 1 ? p - 1 : 0));
     }
     return bits;
 }
 
-std::uint64_t BlockWriter::measure(const Symbol* symbols, std::size_t n, bool firstBlock) {
-    count(symbols, n);
+std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
+    t_.freq = counts;
     buildTables(firstBlock);
     BitCounter counter;
     writeTables(counter);
@@ -205,7 +223,8 @@ std::uint64_t BlockWriter::measure(const Symbol* symbols, std::size_t n, bool fi
 }
 
 void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock) {
-    count(symbols, n);
+    t_.freq = Counts{};
+    t_.freq.add(symbols, n);
     buildTables(firstBlock);
     out.put(16, static_cast<std::uint32_t>(n));
     writeTables(out);

@@ -21,13 +21,23 @@ namespace kiri::lha {
 // reject it there).
 class BlockWriter {
 public:
+    // How often each c-symbol and each position code occurs in some symbols.
+    struct Counts {
+        std::array<std::uint32_t, lzh::literalCodes> code{};
+        std::array<std::uint32_t, lzh::maxPositionCodes> position{};
+
+        void add(const Symbol* symbols, std::size_t n);
+        Counts& operator+=(const Counts& other);
+        Counts& operator-=(const Counts& other);
+    };
+
     explicit BlockWriter(const MethodParams& params) : params_(params) {}
 
     // count is 1…65 535.
     void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock);
 
-    // The size in bits that write() would produce.
-    std::uint64_t measure(const Symbol* symbols, std::size_t count, bool firstBlock);
+    // The size in bits that write() would produce for symbols with these counts.
+    std::uint64_t measure(const Counts& counts, bool firstBlock);
 
 private:
     struct Tables {
@@ -40,11 +50,9 @@ private:
         int singleCode;     // the c-table's symbol in single-symbol form, else -1
         int singleT;        // likewise for the t-table
         int singlePosition; // likewise for the p-table
-        std::array<std::uint32_t, lzh::literalCodes> codeFreq;
-        std::array<std::uint32_t, lzh::maxPositionCodes> positionFreq;
+        Counts freq;
     };
 
-    void count(const Symbol* symbols, std::size_t n);
     void buildTables(bool firstBlock);
     template <class Out> void writeTables(Out& out) const;
     std::uint64_t symbolBits() const;

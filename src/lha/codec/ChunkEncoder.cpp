@@ -67,32 +67,58 @@ void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
 
 // Splits [begin, end) where two blocks with their own tables cost fewer bits
 // than one, trying a few evenly spaced cuts and recursing into both sides;
-// a stretch with more symbols than a block may hold is always split.
+// a stretch with more symbols than a block may hold is always split. The
+// counts of the pieces between the candidate cuts are taken once, so each
+// level costs one pass over the symbols.
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end) {
+    BlockWriter::Counts whole;
+    whole.add(symbols + begin, end - begin);
+    findCuts(symbols, begin, end, whole, blockWriter_.measure(whole, false));
+}
+
+void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
+                            const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
     constexpr std::size_t minBlock = 512;
-    constexpr int tries = 8;
+    constexpr int pieces = 8;
+    constexpr std::uint64_t minGain = 64;
     const std::size_t n = end - begin;
     const bool mustSplit = n > lzh::maxBlockSymbols;
     if (!mustSplit && n < 2 * minBlock) {
         return;
     }
-    std::uint64_t best = mustSplit ? UINT64_MAX : blockWriter_.measure(symbols + begin, n, false);
+    // A cut must pay for itself clearly: tiny gains are noise of the
+    // statistics and cost time further down.
+    std::uint64_t best =
+        mustSplit ? UINT64_MAX : wholeBits - std::min<std::uint64_t>(wholeBits, minGain);
     std::size_t bestCut = 0;
-    for (int k = 1; k < tries; ++k) {
-        const std::size_t cut = begin + n * k / tries;
-        const std::uint64_t split = blockWriter_.measure(symbols + begin, cut - begin, false) +
-                                    blockWriter_.measure(symbols + cut, end - cut, false);
-        if (split < best) {
-            best = split;
+    BlockWriter::Counts left;
+    BlockWriter::Counts bestLeft;
+    std::uint64_t bestLeftBits = 0;
+    std::uint64_t bestRightBits = 0;
+    for (int k = 1; k < pieces; ++k) {
+        const std::size_t from = begin + n * (k - 1) / pieces;
+        const std::size_t cut = begin + n * k / pieces;
+        left.add(symbols + from, cut - from);
+        BlockWriter::Counts right = whole;
+        right -= left;
+        const std::uint64_t leftBits = blockWriter_.measure(left, false);
+        const std::uint64_t rightBits = blockWriter_.measure(right, false);
+        if (leftBits + rightBits < best) {
+            best = leftBits + rightBits;
             bestCut = cut;
+            bestLeft = left;
+            bestLeftBits = leftBits;
+            bestRightBits = rightBits;
         }
     }
     if (bestCut == 0) {
         return;
     }
-    findCuts(symbols, begin, bestCut);
+    BlockWriter::Counts bestRight = whole;
+    bestRight -= bestLeft;
+    findCuts(symbols, begin, bestCut, bestLeft, bestLeftBits);
     cuts_.push_back(bestCut);
-    findCuts(symbols, bestCut, end);
+    findCuts(symbols, bestCut, end, bestRight, bestRightBits);
 }
 
 } // namespace kiri::lha

@@ -37,6 +37,8 @@ private:
     void writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out);
     void reparseByBlocks(const std::uint8_t* data, std::size_t length);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end);
+    void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
+                  const BlockWriter::Counts& whole, std::uint64_t wholeBits);
 
     MethodParams params_;
     MatchFinder finder_;

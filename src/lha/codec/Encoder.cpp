@@ -31,7 +31,7 @@ namespace kiri::lha {
 namespace {
 
 constexpr std::size_t drainThreshold = 1 << 16;
-constexpr std::size_t segmentSize = 256 * 1024;
+constexpr std::size_t segmentSize = 128 * 1024;
 constexpr unsigned maxThreads = 8;
 
 unsigned threadCount(const EncodeOptions& options) {

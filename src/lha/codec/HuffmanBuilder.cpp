@@ -27,8 +27,15 @@ unsigned HuffmanBuilder::buildLengths(const std::uint32_t* freq, std::size_t cou
         lengths[symbols[0]] = 1;
         return 1;
     }
-    std::stable_sort(symbols.begin(), symbols.begin() + used,
-                     [freq](std::uint16_t a, std::uint16_t b) { return freq[a] < freq[b]; });
+    // Ascending frequency, ties by symbol: sort (frequency, symbol) keys.
+    std::array<std::uint64_t, maxSymbols> keys;
+    for (unsigned i = 0; i < used; ++i) {
+        keys[i] = (std::uint64_t{freq[symbols[i]]} << 16) | symbols[i];
+    }
+    std::sort(keys.begin(), keys.begin() + used);
+    for (unsigned i = 0; i < used; ++i) {
+        symbols[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
+    }
 
     // Nodes 0..used-1 are the sorted leaves, then the internal nodes in the
     // order they are made, which is also ascending weight.
