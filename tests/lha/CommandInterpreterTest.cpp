@@ -376,7 +376,9 @@ TEST_F(CommandInterpreterTest, DamagedArchiveListsWhatIsLeftAndFailsTheTest) {
     EXPECT_GE(parseListing(listing.output, damaged.size() + 1).size(), 4u);
     const CommandResult test = run("t " + damaged);
     EXPECT_EQ(test.status, 1) << test.output;
-    EXPECT_NE(test.output.find("my docs/read me.txt"), std::string::npos) << test.output;
+    EXPECT_NE(test.output.find("my docs/read me.txt: "), std::string::npos) << test.output;
+    EXPECT_EQ(test.output.find("read me.txt: my docs/read me.txt"), std::string::npos)
+        << test.output; // the member is named once
     EXPECT_NE(test.output.find("OK      a.txt"), std::string::npos) << test.output;
     // The sound members still extract; the broken one leaves no file.
     const CommandResult extract = run("x " + damaged + " " + (dir / "rescued/").string());

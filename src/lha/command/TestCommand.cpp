@@ -56,7 +56,12 @@ CommandReport runTest(const CommandContext& context) {
             report.output += "OK      " + member.path + "\n";
             ++tested;
         } catch (const std::exception& error) {
-            report.fail(member.path + ": " + error.what());
+            // The library's message may already begin with the member's path.
+            std::string why = error.what();
+            if (why.rfind(member.path + ": ", 0) == 0) {
+                why.erase(0, member.path.size() + 2);
+            }
+            report.fail(member.path + ": " + why);
         }
         done = memberStart + member.originalSize;
     }
