@@ -354,6 +354,7 @@ TEST_F(CommandInterpreterTest, StatusCodesAndMessages) {
         {"t " + arc + " no.c", 1, "no.c"},
         {"a " + arc + " missing-file.txt", 1, "missing-file.txt"},
         {"d " + arc, 2, "name the members"},
+        {"x " + arc + " " + (dir / "not.lzh").string() + "/", 2, "not a directory"},
     };
     for (const Case& c : cases) {
         const CommandResult result = run(c.command);

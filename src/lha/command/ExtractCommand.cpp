@@ -54,6 +54,12 @@ CommandReport runExtract(const CommandContext& context) {
     const fs::path target = targetDirectory(context);
     std::error_code error;
     if (!fs::is_directory(target, error)) {
+        const fs::path named = target.has_filename() ? target : target.parent_path();
+        if (fs::exists(fs::symlink_status(named, error))) {
+            report.status = 2;
+            report.errors = target.string() + ": the target is not a directory\n";
+            return report;
+        }
         fs::create_directories(target, error);
         if (error) {
             report.status = 2;
