@@ -427,6 +427,22 @@ TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
     CButtonMainDlg& window = app->buttonWindow();
     EXPECT_EQ(window.titleFor(true), " ｷﾘｺ 《my archive.lzh》");
     EXPECT_EQ(window.titleFor(false), " ｷﾘｺ 《" + archive + "》");
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    if (!window.isMinimized()) {
+        GTEST_SKIP() << "the platform does not minimise windows";
+    }
+    EXPECT_EQ(window.windowTitle(), " ｷﾘｺ 《my archive.lzh》");
+    // Always-on-top toggles only while minimised; TopFlag stays as it was.
+    window.runCommand(CButtonMainDlg::AlwaysOnTop);
+    EXPECT_TRUE(window.alwaysOnTopChecked());
+    EXPECT_TRUE(window.isTopmost());
+    window.runCommand(CButtonMainDlg::AlwaysOnTop);
+    EXPECT_FALSE(window.isTopmost());
+    EXPECT_EQ(window.settings().TopFlag, 0);
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), " ｷﾘｺ 《" + archive + "》");
 }
 
 TEST_F(CButtonMainDlgTest, ProgramEndsOnSigtermLikeItsCloseCommand) {
