@@ -111,6 +111,16 @@ Bytes random(std::size_t size, std::uint32_t seed) {
 Bytes text(std::size_t size, std::uint32_t seed) {
     return toBytes(kiri::test::sampleText(size, seed));
 }
+// Pseudo-random bytes drawn from `alphabet`.
+Bytes fromAlphabet(const Bytes& alphabet, std::size_t size, std::uint32_t seed) {
+    const Bytes picks = random(size, seed);
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = alphabet[picks[i] % alphabet.size()];
+    }
+    return out;
+}
+
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) {
@@ -170,6 +180,10 @@ TEST(Encoder, RoundTripsThroughBothDecoders) {
         {"text then random then text", concat({text(30000, 2), random(100000, 4), text(30000, 2)})},
         {"binary-like",
          concat({Bytes(5000, 0), random(3000, 5), Bytes(5000, 0xFF), text(9000, 6)})},
+        // Literals whose gaps make c-table zero runs of 1, 2, 3, 18, 19 and 20:
+        // 19 has no code of its own.
+        {"zero runs in the c-table", fromAlphabet({0, 20, 23, 27, 46, 67, 69}, 3000, 51)},
+        {"few literals", fromAlphabet({'a', 'b'}, 5000, 52)},
     };
     for (const std::string& method : methods) {
         for (const Case& c : cases) {
