@@ -1,0 +1,34 @@
+# kiri_add_tests(PREFIX LIBS lib... [GUI])
+# One test program per *Test.cpp file of the calling folder, named
+# PREFIX_File, so that each can be built and run on its own. GUI programs
+# get moc and run on the offscreen platform. The programs made are left in
+# KIRI_TEST_TARGETS for the caller's own additions.
+function(kiri_add_tests prefix)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  set(environment "TZ=Asia/Tokyo")
+  if(ARG_GUI)
+    set(environment "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(targets "")
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME_WE)
+    set(target ${prefix}_${name})
+    add_executable(${target} ${source})
+    if(ARG_GUI)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} kiri_test_support GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    list(APPEND targets ${target})
+  endforeach()
+  set(KIRI_TEST_TARGETS ${targets} PARENT_SCOPE)
+endfunction()
+
+# The Qt folders' tests: linked with the application library and QtTest.
+macro(kiri_add_gui_tests prefix)
+  if(TARGET kiri_gui)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    kiri_add_tests(${prefix} GUI LIBS kiri_gui Qt6::Test)
+  endif()
+endmacro()
