@@ -4,8 +4,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kiri::lha {
+
+namespace {
+
+// Writes `count` (a power of two) copies of `entry`, four at a time when it
+// can: the table is rebuilt for every block, so this loop matters for
+// archives of many small members.
+void fillEntries(std::uint32_t* target, std::size_t count, std::uint32_t entry) {
+    if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i) {
+            target[i] = entry;
+        }
+        return;
+    }
+    const std::uint32_t four[4] = {entry, entry, entry, entry};
+    for (std::size_t i = 0; i < count; i += 4) {
+        std::memcpy(target + i, four, sizeof four);
+    }
+}
+
+} // namespace
 
 HuffmanDecodeTable::HuffmanDecodeTable(unsigned symbolCount, unsigned primaryBits)
     : symbolCount_(symbolCount), primaryBits_(primaryBits),
@@ -17,7 +38,7 @@ HuffmanDecodeTable::HuffmanDecodeTable(unsigned symbolCount, unsigned primaryBit
 }
 
 void HuffmanDecodeTable::setSingle(unsigned symbol) {
-    std::fill_n(entries_.get(), std::size_t{1} << primaryBits_, symbol << 16);
+    fillEntries(entries_.get(), std::size_t{1} << primaryBits_, symbol << 16);
 }
 
 void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
@@ -63,7 +84,7 @@ void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
         const std::uint32_t entry = (s << 16) | len;
         if (len <= primaryBits_) {
             const unsigned spare = primaryBits_ - len;
-            std::fill_n(primary + (std::size_t{c} << spare), std::size_t{1} << spare, entry);
+            fillEntries(primary + (std::size_t{c} << spare), std::size_t{1} << spare, entry);
             continue;
         }
         const unsigned tail = len - primaryBits_;
@@ -74,7 +95,7 @@ void HuffmanDecodeTable::build(const std::uint8_t* lengths, unsigned count) {
         }
         const unsigned spare = maxCodeLength - len;
         const std::uint32_t low = c & ((1u << tail) - 1);
-        std::fill_n(entries_.get() + (head >> 16) + (std::size_t{low} << spare),
+        fillEntries(entries_.get() + (head >> 16) + (std::size_t{low} << spare),
                     std::size_t{1} << spare, entry);
     }
 }
