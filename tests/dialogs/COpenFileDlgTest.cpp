@@ -162,4 +162,47 @@ TEST_F(COpenFileDlgTest, DirectoryListOpensDirectoriesAndHistoryMenuMoves) {
     EXPECT_EQ(dialog.currentDir(), dir() + "/sub");
 }
 
+TEST_F(COpenFileDlgTest, KeyboardOnTheListsAndTheDateOrderBox) {
+    COpenFileDlg dialog(0, dir(), ini(), nullptr, &questions);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* dirs = dialog.findChild<kiri::dialogs::CDirListBox*>("IDC_DIRLIST");
+    auto* edit = dialog.findChild<QLineEdit*>("IDC_FILENAME");
+
+    // Enter in the edit box does nothing.
+    edit->setFocus();
+    edit->setText("a.lzh");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Tabbing into the directory list selects the current directory's item;
+    // Enter there opens the chosen one, and OK does nothing meanwhile.
+    dirs->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dirs->currentRow(), dirs->currentDirDepth());
+    dirs->setCurrentRow(dirs->currentDirDepth() + 1);
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(dirs, Qt::Key_Return);
+    EXPECT_EQ(dialog.currentDir(), dir() + "/sub");
+    edit->setFocus();
+    EXPECT_EQ(dirs->currentRow(), -1);
+
+    // The date order box refills the list and puts the pattern back.
+    dialog.openDirectory(dirs->currentDirDepth() - 1);
+    ASSERT_EQ(dialog.currentDir(), dir());
+    kiri::test::writeFile(temp / "dir" / "z.lzh", "newest");
+    for (const char* old : {"a.lzh", "b.lzh", "c d.lzh"}) {
+        std::filesystem::last_write_time(temp / "dir" / old,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(1));
+    }
+    dialog.findChild<QCheckBox*>("IDC_CHECKNEW")->click();
+    EXPECT_TRUE(dialog.dateOrder());
+    auto* files = dialog.findChild<QListWidget*>("IDC_FILELIST");
+    ASSERT_EQ(files->count(), 4);
+    EXPECT_EQ(files->item(0)->text(), "z.lzh");
+    EXPECT_EQ(edit->text(), "*.lzh");
+}
+
 } // namespace
