@@ -7,11 +7,13 @@
 #include "unzip/ZipArchive.h"
 #include "unzip/ZipListing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -149,6 +151,37 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
     return " extracting: " + destination.string() + "\n";
 }
 
+// Gives extracted directory members their permissions and times once their
+// contents are written, deepest first: writing into a directory changes its
+// time, and a read-only one would have refused its contents.
+void finishDirectories(const ZipArchive& archive, const TargetDirectory& target,
+                       const std::vector<std::size_t>& indices) {
+    std::vector<std::pair<std::vector<std::string>, const Member*>> directories;
+    for (const std::size_t index : indices) {
+        const Member& member = archive.members()[index];
+        try {
+            auto components = safeComponents(member.path);
+            if (!components.empty()) {
+                directories.emplace_back(std::move(components), &member);
+            }
+        } catch (const MemberError&) {
+        }
+    }
+    std::stable_sort(directories.begin(), directories.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [components, member] : directories) {
+        try {
+            UniqueFd directory = target.openDirectory(components);
+            const timespec times[2] = {{member->modified, 0}, {member->modified, 0}};
+            futimens(directory.get(), times);
+            if (const std::uint32_t mode = member->unixMode() & 0777) {
+                fchmod(directory.get(), mode); // never set-id or sticky bits
+            }
+        } catch (const MemberError&) {
+        }
+    }
+}
+
 CommandResult commandError(const std::string& reason) {
     return {2, reason + "\n"};
 }
@@ -180,9 +213,13 @@ CommandResult extractMembers(const ExtractRequest& request) {
         const ZipArchive& archive = archiveAt(state, request.archive);
         TargetDirectory target(request.target.empty() ? std::filesystem::path(".")
                                                       : request.target);
+        std::vector<std::size_t> directories;
         auto extract = [&](std::size_t index, const std::string& shownName) {
             try {
                 result.output += extractOne(archive, index, target, request);
+                if (!request.junkPaths && archive.members()[index].isDirectory()) {
+                    directories.push_back(index);
+                }
             } catch (const MemberError& error) {
                 result.output += "error: " + shownName + ": " + error.what() + "\n";
                 result.status = 1;
@@ -210,6 +247,7 @@ CommandResult extractMembers(const ExtractRequest& request) {
             }
             extract(*index, name);
         }
+        finishDirectories(archive, target, directories);
     } catch (const ArchiveError& error) {
         result.output += request.archive.string() + ": " + error.what() + "\n";
         result.status = 2;

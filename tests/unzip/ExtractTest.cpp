@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -256,4 +257,36 @@ TEST(Extract, DosTimesAreLocalTimesAcrossDaylightSaving) {
         unsetenv("TZ");
     }
     tzset();
+}
+
+// Extracting with directories gives directory members their modes and times
+// after their contents: a read-only directory ends read-only, and writing a
+// file into a directory does not leave it with the time of the run.
+TEST(Extract, DirectoriesGetTheirModesAndTimesAfterTheirContents) {
+    KIRI_REQUIRE_PROGRAM("zip");
+    TempDir dir;
+    makeTree(dir / "src", {{"ro/sub/f.txt", "f"}, {"ro/g.txt", "g"}});
+    const std::time_t when = 1500000000;
+    for (const char* path : {"ro/sub/f.txt", "ro/g.txt", "ro/sub", "ro"}) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "src" / path).c_str(), times, 0), 0);
+    }
+    std::filesystem::permissions(dir / "src/ro", std::filesystem::perms(0555));
+    const ProcessResult zip =
+        runProcess({"zip", "-qr", (dir / "d.zip").string(), "ro"}, dir / "src");
+    ASSERT_EQ(zip.exitCode, 0) << zip.err;
+    const unzip::CommandResult result =
+        unzip::extractMembers({dir / "d.zip", dir / "out", {}, false, false});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(readFile(dir / "out/ro/sub/f.txt"), "f");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out/ro").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
+    EXPECT_EQ(st.st_mtime, when);
+    ASSERT_EQ(stat((dir / "out/ro/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, when);
+    for (const char* ro : {"src/ro", "out/ro"}) {
+        std::filesystem::permissions(dir / ro, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+    }
 }
