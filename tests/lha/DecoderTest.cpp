@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <lha_decoder.h>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -369,6 +370,16 @@ TEST(Decoder, CorruptStreamsAreMemberErrors) {
     }
     // The pieces put together are the valid stream.
     EXPECT_EQ(decode("-lh5-", bits(block + tTable + cTable + pTable + symbols), 10), "aaaaaaaaaa");
+}
+
+TEST(Decoder, AFailedDecoderStaysFailed) {
+    // A corrupt table in the second block, after a good first block.
+    const Bytes stream = hex("00 02 20 04 30 71 36 48 40 10 ff ff ff ff ff ff");
+    MemorySource source(stream);
+    auto decoder = createDecoder("-lh5-", source, stream.size(), 20);
+    std::vector<std::uint8_t> out(20);
+    EXPECT_THROW(decoder->read(out.data(), out.size()), MemberError);
+    EXPECT_THROW(decoder->read(out.data(), out.size()), MemberError);
 }
 
 TEST(Decoder, TruncatedStreamsAreMemberErrors) {
