@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lzh-decode-bench [-n RUNS] ARCHIVE...\n");
         return 2;
     }
-    std::printf("%-24s %-12s %7s %8s %9s %9s %9s %8s %8s\n", "archive", "methods", "members", "MB",
+    std::printf("%-28s %-12s %7s %8s %9s %9s %9s %8s %8s\n", "archive", "methods", "members", "MB",
                 "ours", "liblhasa", "bsdtar", "/lhasa", "/bsdtar");
     int status = 0;
     for (const std::string& path : archives) {
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
             int tarStatus = 0;
             const double tar = bestSeconds(runs, [&] { tarStatus = runBsdtar(path); });
             const double mb = static_cast<double>(total) / 1e6;
-            std::printf("%-24s %-12s %7zu %8.1f %9.1f %9.1f %9.1f %8.2f %8.2f%s%s%s\n",
+            std::printf("%-28s %-12s %7zu %8.1f %9.1f %9.1f %9.1f %8.2f %8.2f%s%s%s\n",
                         baseName(path).c_str(), methodList.c_str(), members.size(), mb, mb / ours,
                         mb / lhasa, mb / tar, lhasa / ours, tar / ours,
                         bad ? "  OUR CRC ERRORS" : "", lhasaBad ? "  liblhasa CRC errors" : "",
