@@ -220,6 +220,7 @@ TEST(Decoder, KnownStreams) {
         // -lh4- and -lh6- share the -lh5- and -lh7- bit layouts.
         {"-lh4-", "00 02 20 04 30 71 36 48 40 10", "aaaaaaaaaa"},
         {"-lh6-", "00 02 20 04 30 71 36 48 40 04", "aaaaaaaaaa"},
+        {"-lhx-", "00 02 20 04 30 71 36 48 40 04", "aaaaaaaaaa"},
     };
     for (const Case& c : cases) {
         for (const Feed& feed : feeds) {
@@ -320,6 +321,15 @@ TEST(Decoder, ArchivesMadeByJlha) {
         EXPECT_TRUE(decode(text.method, text.stream, text.originalSize, {5, 77777}) ==
                     files.at("text.txt"))
             << option;
+        if (text.method == "-lh7-") {
+            // -lhx- differs only in allowing more position codes and a larger
+            // window, so every -lh7- stream is also an -lhx- stream.
+            for (const RawMember& m : members) {
+                if (m.method == "-lh7-") {
+                    EXPECT_EQ(crcOf(decode("-lhx-", m.stream, m.originalSize)), m.crc);
+                }
+            }
+        }
     }
 }
 
