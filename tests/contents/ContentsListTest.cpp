@@ -78,7 +78,7 @@ struct ScriptedWindow : kiri::contents::ContentsWindow {
 struct MemberSpec {
     std::string path;
     std::uint64_t size;
-    std::int64_t mtime = 1714534496; // 2024-05-01 12:34:56 in Tokyo
+    std::int64_t mtime = 1714534496; // 2024-05-01 03:34:56 UTC
 };
 
 // The LZH library's own listing of such members, as the list command gives it.
@@ -155,7 +155,9 @@ TEST_F(ContentsListTest, ListingFillsListTotalsDirectoriesAndStates) {
     EXPECT_EQ(window.states, (CommandStates{false, true, false, false, true, true}));
     EXPECT_FALSE(window.extentLine.isEmpty());
     EXPECT_EQ(window.busy, 0);
-    EXPECT_EQ(contents.EntryDateTime(0), "24-05-01 12:34:56");
+    // The listing's local date and time of the member, as the library formats it.
+    EXPECT_EQ(contents.EntryDateTime(0),
+              QString::fromStdString(kiri::lha::ListingWriter::dateTimeText(1714534496)));
 }
 
 TEST_F(ContentsListTest, PathsWithBlanksQuotesAndJapaneseAreQuotedAndListed) {
