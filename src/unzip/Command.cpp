@@ -41,7 +41,7 @@ std::atomic<int> cursorModeFlag{1};
 ZipArchive& archiveAt(OpenArchive& state, const std::filesystem::path& path) {
     auto identity = FileIdentity::of(path);
     if (!identity) {
-        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
+        throw ArchiveError(std::string("cannot open: ") + std::strerror(errno));
     }
     if (state.archive && state.archive->identity() == *identity) {
         return *state.archive;

@@ -40,13 +40,15 @@ std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) 
 }
 
 ZipArchive::ZipArchive(const std::filesystem::path& path)
-    : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // O_NONBLOCK so that a FIFO under the archive's name is refused below
+    // instead of waiting for a writer; it changes nothing for a regular file.
+    : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (!fd_) {
-        throw ArchiveError("cannot open " + path.string() + ": " + std::strerror(errno));
+        throw ArchiveError(std::string("cannot open: ") + std::strerror(errno));
     }
     struct stat st;
     if (fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw ArchiveError(path.string() + " is not a regular file");
+        throw ArchiveError("not a regular file");
     }
     identity_ = identityOf(st);
     NameDecoder decoder;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 using namespace kiri;
@@ -238,6 +239,23 @@ TEST(Listing, EmptyArchiveHasHeadingsDashLineAndZeroCount) {
     unzip::CommandResult result = unzip::runCommand(listCommand(dir / "empty.zip"));
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(readAsTheWindowDoes(result.output).count, 0);
+}
+
+// What is not a ZIP file fails at once with one clear reason: a FIFO under
+// the archive's name is not waited on, and the path is named once.
+TEST(Listing, ArchivesThatAreNotFilesFailAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.zip").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "dir.zip");
+    const std::pair<const char*, const char*> cases[] = {{"fifo.zip", ": not a regular file"},
+                                                         {"dir.zip", ": not a regular file"},
+                                                         {"absent.zip", ": cannot open: "}};
+    for (const auto& [name, reason] : cases) {
+        const std::string path = (dir / name).string();
+        const unzip::CommandResult result = unzip::runCommand(listCommand(dir / name));
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.output.rfind(path + reason, 0), 0u) << result.output;
+    }
 }
 
 TEST(Listing, SizesBeyondFourGibibytesAndZip64Records) {
