@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <deque>
 #include <gtest/gtest.h>
@@ -309,6 +310,26 @@ TEST_F(ContentsListTest, OpenCommandEdgeCases) {
     // Cancel changes nothing.
     contents.OpenArchive();
     EXPECT_EQ(contents.ArchivePath(), fresh);
+}
+
+TEST_F(ContentsListTest, CommandLineArchive) {
+    // A relative name is taken from the current directory.
+    const QString absolute = QDir::current().absoluteFilePath("rel.lzh");
+    door.script("l -x " + absolute.toStdString() + " ", {0, lzhListing(absolute + " ", sample)});
+    contents.OpenCommandLineArchive("rel.lzh");
+    EXPECT_EQ(door.commands().back(), "l -x " + absolute.toStdString() + " ");
+    EXPECT_EQ(contents.ArchivePath(), absolute);
+    EXPECT_EQ(window.caption, " ｷﾘｺ 《" + absolute + "》");
+    EXPECT_EQ(window.states, (CommandStates{false, true, false, false, true, true}));
+
+    // A ZIP archive without the ZIP module: the message, and nothing else changes.
+    door.setZipAvailable(false);
+    door.clearCalls();
+    contents.OpenCommandLineArchive("/x/a.zip");
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_EQ(window.errors[0].first, "UnZip.DLLが組み込まれていません!");
+    EXPECT_TRUE(door.commands().empty());
+    EXPECT_EQ(contents.ArchivePath(), absolute);
 }
 
 TEST_F(ContentsListTest, KindComesFromTheFileNamesOwnExtension) {
