@@ -144,6 +144,19 @@ TEST_F(ListingWriterTest, DetailedLineKeepsTheColumnsAndAddsLevelOwnerAndLink) {
     EXPECT_EQ(ListingWriter().informationLine(link).substr(60), "lrwxrwxrwx -lhd- 1A2B\n");
 }
 
+// Stored set-id and sticky bits show as ls shows them (extraction drops them).
+TEST_F(ListingWriterTest, AttributesShowSetIdAndStickyBits) {
+    const std::pair<std::uint16_t, const char*> cases[] = {{0104755, "-rwsr-xr-x"},
+                                                           {0102640, "-rw-r-S---"},
+                                                           {041777, "drwxrwxrwt"},
+                                                           {041770, "drwxrwx--T"}};
+    for (const auto& [mode, text] : cases) {
+        Member m = fileMember("f", 1, 1);
+        m.unixMode = mode;
+        EXPECT_EQ(ListingWriter::attributeText(m), text) << std::oct << mode;
+    }
+}
+
 TEST_F(ListingWriterTest, HeadingSizeIsFixedWhateverTheCount) {
     for (const std::uint64_t count : {0ull, 7ull, 99999ull, 1234567890ull}) {
         const std::string heading = ListingWriter::headingLines(count);

@@ -60,6 +60,15 @@ std::string unixModeText(std::uint16_t mode) {
             text[1 + i] = letters[i];
         }
     }
+    // Set-id and sticky bits as ls shows them: s/t over x, S/T without it.
+    const auto special = [&](std::uint16_t bit, std::size_t at, char letter) {
+        if (mode & bit) {
+            text[at] = text[at] == 'x' ? letter : static_cast<char>(letter - 'a' + 'A');
+        }
+    };
+    special(04000, 3, 's');
+    special(02000, 6, 's');
+    special(01000, 9, 't');
     return text;
 }
 
