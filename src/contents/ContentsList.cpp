@@ -225,8 +225,8 @@ void ContentsList::MarkAllEntries() {
     const int rows = model_.rowCount();
     if (rows > 0) {
         const QItemSelection all(model_.index(0), model_.index(rows - 1));
-        // Marks are only ever added here: select, never toggle.
-        const QSignalBlocker quiet(&selection_);
+        // Marks are only ever added here: select, never toggle. The view
+        // hears of the change and repaints the lines.
         selection_.select(all, QItemSelectionModel::Select);
     }
     window_.setCommandStates(marksChanged(true));
