@@ -422,6 +422,21 @@ TEST_F(CButtonMainDlgTest, ListLookAndStartStateComeFromTheSettings) {
     EXPECT_FALSE(named->buttonWindow().startsMinimised());
 }
 
+TEST_F(CButtonMainDlgTest, GarbageSettingsStartAUsableWindow) {
+    kiri::test::writeFile(temp / "config" / "kiri" / "KIRI.INI",
+                          "[IniNew]\nNewFlag=Yes\n[Fonts]\nFontName1=\nFontSize1=abc\n"
+                          "[WindowSize]\nButtonW=-40\nButtonH=zz\n[SortNumber]\nSort1=99\n"
+                          "[Flags]\nMenuType=x\nSubDirFlag=7\n\x01\xff garbage line\n");
+    auto app = start(archive);
+    CButtonMainDlg& window = app->buttonWindow();
+    EXPECT_EQ(app->menuType(), 0); // asks for the menu window; the button window runs
+    EXPECT_EQ(window.list()->font().pixelSize(), 12);
+    EXPECT_GT(window.width(), 300);
+    // An unknown sort kind keeps the listing's order.
+    EXPECT_EQ(window.list()->model()->rowCount(), 4);
+    EXPECT_EQ(window.contents().model().entryAt(0).Path(), "readme.txt");
+}
+
 TEST_F(CButtonMainDlgTest, MinimisedTitleNamesOnlyTheFile) {
     auto app = start(archive);
     CButtonMainDlg& window = app->buttonWindow();
