@@ -2,6 +2,7 @@
 
 #include "contents/CommandPath.h"
 #include "operations/FileSnapshot.h"
+#include "operations/MemberNames.h"
 #include "operations/RunTally.h"
 
 #include <QSet>
@@ -138,10 +139,20 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
     }
 
     RunTally tally;
+    // A name that would take other members along is not deleted at all.
+    const QStringList listed = window_.ListedPaths();
+    QStringList named;
+    for (const QString& member : members) {
+        if (NameReachesOtherMembers(member, listed)) {
+            tally.FailedWith(member, AmbiguousNameReason());
+        } else {
+            named << member;
+        }
+    }
     int deletedByRuns = 0;
     QString firstFailedMember;
     std::string firstFailure;
-    for (const QString& command : DeleteCommands(ArchiveCommandArgument(window_), members)) {
+    for (const QString& command : DeleteCommands(ArchiveCommandArgument(window_), named)) {
         const app::ArchiverRun run = door_.run(app::ArchiveKind::Lzh, command.toStdString());
         ++outcome.Runs;
         const int inBatch = int(contents::SplitCommandPaths(command).size()) - 3;
@@ -153,15 +164,15 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
         }
     }
 
-    if (!fs::exists(archive) && firstFailure.empty()) {
+    if (!named.isEmpty() && !fs::exists(archive) && firstFailure.empty()) {
         // The library removes an archive left without members: nothing to list.
         outcome.WholeArchive = true;
-        outcome.Deleted = marked;
+        outcome.Deleted = int(named.size());
         showArchiveGone();
     } else if (window_.ListArchive()) {
         // The new listing is the truth about what went.
-        const QStringList listed = window_.ListedPaths();
-        const QSet<QString> remaining(listed.begin(), listed.end());
+        const QStringList after = window_.ListedPaths();
+        const QSet<QString> remaining(after.begin(), after.end());
         for (const QString& member : members) {
             outcome.Deleted += remaining.contains(member) ? 0 : 1;
         }
@@ -169,8 +180,8 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
         outcome.Deleted = deletedByRuns;
     }
     tally.Done(outcome.Deleted);
-    if (!firstFailure.empty() && outcome.Deleted < marked) {
-        tally.Failed(firstFailedMember, firstFailure, marked - outcome.Deleted);
+    if (!firstFailure.empty() && outcome.Deleted < int(named.size())) {
+        tally.Failed(firstFailedMember, firstFailure, int(named.size()) - outcome.Deleted);
     }
     outcome.Failed = tally.FailedCount();
     tally.Report(prompts_, settings_.EndFlag == 1, CompletionFormat, DoneTitle, DeleteVerb);

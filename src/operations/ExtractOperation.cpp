@@ -3,6 +3,7 @@
 #include "app/StoppableRunModes.h"
 #include "contents/CommandPath.h"
 #include "operations/FileSnapshot.h"
+#include "operations/MemberNames.h"
 #include "operations/RunTally.h"
 
 #include <QDir>
@@ -147,6 +148,7 @@ ExtractOutcome ExtractOperation::ExtractEntries(const QString& received) {
     ExtractOutcome outcome;
     const bool zip = window_.ArchiveKind() == app::ArchiveKind::Zip;
     const QString archive = ArchiveCommandArgument(window_);
+    listed_ = window_.ListedPaths();
     // Copies of the marked entries: the list may change under a long run.
     std::vector<contents::ArchiveEntry> marked;
     for (const contents::ArchiveEntry* entry : window_.MarkedEntries()) {
@@ -233,6 +235,11 @@ bool ExtractOperation::extractLzhEntry(const contents::ArchiveEntry& entry,
                                        RunTally& tally, bool& cancelled) {
     const bool xOption = settings_.DirXFlag == 1;
     const QString fileName = contents::EntryFileName(entry);
+    if (NameReachesOtherMembers(entry.Path(), listed_)) {
+        // It would bring other members along and overwrite files without a question.
+        tally.FailedWith(fileName, AmbiguousNameReason());
+        return false;
+    }
     const QString checkDirectory = OverwriteCheckDirectory(destination, entry, settings_);
 
     OverwriteDecision decision;

@@ -7,6 +7,7 @@
 #include "operations/OperationWindow.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -68,6 +69,7 @@ private:
     OperationPrompts& prompts_;
     app::MainWindowKind windowKind_;
     FreeSpaceQuery freeSpace_;
+    QStringList listed_; // the archive's paths during one extraction
 };
 
 } // namespace kiri::operations

@@ -219,5 +219,17 @@ TEST_F(DeleteTest, AnArchiveDeletedOrChangedMeanwhile) {
     EXPECT_EQ(outcome.Deleted, 2);
 }
 
+TEST_F(DeleteTest, ANameWhoseWildcardsReachOtherMembersIsNotDeleted) {
+    Open({{"a*.txt", "star"}, {"ab.txt", "kept"}, {"a?c.txt", "question"}, {"x.txt", "x"}});
+    window.Mark({QStringLiteral("a*.txt"), QStringLiteral("a?c.txt"), QStringLiteral("x.txt")});
+    const DeleteOutcome outcome = Real().DeleteEntries();
+    EXPECT_EQ(outcome.Deleted, 2); // a?c.txt matches nothing else; x.txt
+    EXPECT_EQ(window.ListedPaths(),
+              (QStringList{QStringLiteral("a*.txt"), QStringLiteral("ab.txt")}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("ファイル'a*.txt'を削除できませんでした。\n")));
+}
+
 } // namespace
 } // namespace kiri::test

@@ -422,5 +422,20 @@ TEST_F(ExtractTest, ZipEntriesAreExtractedWithoutQuestionsIntoTheirDirectory) {
     EXPECT_EQ(window.states.back().erase, std::nullopt);
 }
 
+TEST_F(ExtractTest, ANameWhoseWildcardsReachOtherMembersOverwritesNothing) {
+    Open({{"a*.txt", "star"}, {"ab.txt", "archived"}});
+    window.marked.clear();
+    window.Mark({QStringLiteral("a*.txt")});
+    writeFile(out / "ab.txt", "mine");
+    prompts.overwriteAnswers = {{operations::OverwriteYes, {}}};
+    writeFile(out / "a*.txt", "in the way");
+    const ExtractOutcome outcome = Real().ExtractEntries(Q(out));
+    EXPECT_EQ(outcome.Runs, 0);
+    EXPECT_EQ(readFile(out / "ab.txt"), "mine");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("ファイル'a*.txt'を解凍できませんでした。\n")));
+}
+
 } // namespace
 } // namespace kiri::test
