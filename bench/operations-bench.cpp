@@ -1,0 +1,279 @@
+// The archive operations against the LZH tool they drive, in the same run:
+//   - 1,000 marked members of a 100,000-member archive extracted through
+//     ExtractEntries (one library run per member, the real door, the
+//     program's worker thread per run, no windows) against one
+//     `kiri-lha e` run extracting the same members;
+//   - 5,000 small files packed through PackFiles (one library run per file,
+//     each a durable append) against one `kiri-lha a` over the same files.
+// Usage: operations-bench --work DIR [--lha PATH] [--members N] [--extract K] [--pack M]
+// Prints the best of three timings of each and their ratio; no pass/fail.
+
+#include "app/ArchiverLibraryImpl.h"
+#include "contents/ListingParser.h"
+#include "lha/CommandInterpreter.h"
+#include "operations/ExtractOperation.h"
+#include "operations/OperationPrompts.h"
+#include "operations/OperationWindow.h"
+#include "operations/PackOperation.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kiri;
+
+namespace {
+
+// Answers nothing and shows nothing: the runs alone are measured.
+class SilentPrompts : public operations::OperationPrompts {
+public:
+    class NoProgress : public operations::ProgressWindow {
+    public:
+        void Push(const operations::ProgressState&) override {}
+        bool StopRequested() const override { return false; }
+        QWidget* InputWindow() override { return nullptr; }
+    };
+    class NoWait : public operations::WaitWindow {
+    public:
+        void Show(const QString&, const QString&) override {}
+    };
+    int messages = 0;
+
+    operations::MessageAnswer Message(const QString& text, const QString&, operations::MessageIcon,
+                                      operations::MessageButtons, bool) override {
+        ++messages;
+        std::cerr << "message: " << text.toStdString() << "\n";
+        return operations::MessageAnswer::Ok;
+    }
+    operations::OverwriteDecision Ask(const operations::OverwriteQuestion&) override {
+        return {operations::OverwriteYes, {}};
+    }
+    std::optional<operations::DirectoryChoice> ChooseExtractDirectory(const QString&,
+                                                                      bool) override {
+        return std::nullopt;
+    }
+    std::optional<operations::PackChoice> ChoosePackFiles(const QString&, bool, bool) override {
+        return std::nullopt;
+    }
+    std::optional<operations::SaveChoice> ChooseSaveAs(const QString&) override {
+        return std::nullopt;
+    }
+    operations::UpdateAnswer ConfirmUpdate(const QString&) override {
+        return operations::UpdateAnswer::Cancel;
+    }
+    std::unique_ptr<operations::ProgressWindow> OpenExtractProgress() override {
+        return std::make_unique<NoProgress>();
+    }
+    std::unique_ptr<operations::ProgressWindow> OpenPackProgress() override {
+        return std::make_unique<NoProgress>();
+    }
+    std::unique_ptr<operations::WaitWindow> OpenWaitWindow() override {
+        return std::make_unique<NoWait>();
+    }
+};
+
+class BenchWindow : public operations::OperationWindow {
+public:
+    QString archivePath;
+    fs::path workDirectory;
+    std::vector<contents::ArchiveEntry> marked;
+
+    QString ArchivePath() const override { return archivePath; }
+    app::ArchiveKind ArchiveKind() const override { return app::ArchiveKind::Lzh; }
+    fs::path WorkDirectory() const override { return workDirectory; }
+    std::vector<const contents::ArchiveEntry*> MarkedEntries() const override {
+        std::vector<const contents::ArchiveEntry*> result;
+        for (const auto& entry : marked) {
+            result.push_back(&entry);
+        }
+        return result;
+    }
+    qsizetype ShownEntryCount() const override { return qsizetype(marked.size()); }
+    qsizetype DirectoryItemCount() const override { return 0; }
+    QStringList ListedPaths() const override { return {}; }
+    bool ListArchive() override { return true; }
+    void ClearArchive() override {}
+    void SetCommandStates(const contents::CommandStates&) override {}
+    void SetOpenAndEndEnabled(bool) override {}
+    void SetEscapeCloses(bool) override {}
+    void FocusList() override {}
+};
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of three, each after `prepare` (not timed).
+double best(const std::function<void()>& prepare, const std::function<void()>& work) {
+    double least = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        prepare();
+        least = std::min(least, seconds(work));
+    }
+    return least;
+}
+
+void runTool(const QString& tool, const QStringList& arguments, const fs::path& directory = {}) {
+    QProcess process;
+    if (!directory.empty()) {
+        process.setWorkingDirectory(QString::fromStdString(directory.string()));
+    }
+    process.start(tool, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::cerr << tool.toStdString() << " failed (" << process.exitCode() << ", "
+                  << process.errorString().toStdString()
+                  << "): " << process.readAllStandardError().toStdString()
+                  << process.readAllStandardOutput().right(400).toStdString() << "\n";
+        std::exit(1);
+    }
+}
+
+void writeSmallFiles(const fs::path& root, int count, int perDirectory) {
+    for (int i = 0; i < count; ++i) {
+        const fs::path dir =
+            perDirectory > 0 ? root / ("dir" + std::to_string(i / perDirectory)) : root;
+        if (perDirectory <= 0 || i % perDirectory == 0) {
+            fs::create_directories(dir);
+        }
+        std::ofstream(dir / ("file" + std::to_string(i) + ".txt"))
+            << "member " << i << " of the bench archive\n";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path work;
+    QString tool;
+    int members = 100000, extractCount = 1000, packCount = 5000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--work") {
+            work = argv[i + 1];
+        } else if (option == "--lha") {
+            tool = QString::fromLocal8Bit(argv[i + 1]);
+        } else if (option == "--members") {
+            members = std::stoi(argv[i + 1]);
+        } else if (option == "--extract") {
+            extractCount = std::stoi(argv[i + 1]);
+        } else if (option == "--pack") {
+            packCount = std::stoi(argv[i + 1]);
+        }
+    }
+    if (work.empty()) {
+        std::cerr << "usage: operations-bench --work DIR [--lha PATH] [--members N] [--extract K]"
+                     " [--pack M]\n";
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    if (tool.isEmpty()) {
+        tool = QCoreApplication::applicationDirPath() + QStringLiteral("/kiri-lha");
+    }
+    const fs::path dir = work / "operations-bench";
+    fs::create_directories(dir / "work");
+
+    app::ArchiverLibraryImpl door;
+    app::Settings settings;
+    SilentPrompts prompts;
+    BenchWindow window;
+    window.workDirectory = dir / "work";
+
+    // The archive of `members` small files in directories of 1,000, made once.
+    const fs::path archive = dir / ("members-" + std::to_string(members) + ".lzh");
+    if (!fs::exists(archive)) {
+        std::cerr << "building " << archive << " ...\n";
+        fs::remove_all(dir / "tree");
+        writeSmallFiles(dir / "tree", members, 1000);
+        const auto made = lha::runCommand("a -r2 -x1 " + (archive.string() + ".tmp"), dir / "tree");
+        if (made.status != 0) {
+            std::cerr << made.output;
+            return 1;
+        }
+        fs::rename(archive.string() + ".tmp", archive);
+        fs::remove_all(dir / "tree");
+    }
+    window.archivePath = QString::fromStdString(archive.string());
+    const QString argument = operations::ArchiveCommandArgument(window);
+    const auto listing =
+        contents::ParseListing(lha::runCommand(("l -x " + argument).toStdString()).output,
+                               app::ArchiveKind::Lzh, argument);
+    if (!listing.ok || listing.listing.entries.empty()) {
+        std::cerr << "cannot list " << archive << "\n";
+        return 1;
+    }
+    const auto& entries = listing.listing.entries;
+    const std::size_t step = std::max<std::size_t>(1, entries.size() / std::size_t(extractCount));
+    QStringList names;
+    for (std::size_t i = step - 1; i < entries.size() && int(window.marked.size()) < extractCount;
+         i += step) {
+        window.marked.push_back(entries[i]);
+        names << entries[i].Path();
+    }
+
+    const fs::path out = dir / "out";
+    const auto clean = [&] { fs::remove_all(out); };
+    operations::ExtractOperation extract(door, settings, window, prompts);
+    const double ours = best(clean, [&] {
+        const auto outcome = extract.ExtractEntries(QString::fromStdString(out.string()));
+        if (outcome.Extracted != int(window.marked.size())) {
+            std::cerr << "extracted " << outcome.Extracted << " of " << window.marked.size()
+                      << "\n";
+        }
+    });
+    const double peer = best(clean, [&] {
+        runTool(tool, QStringList{QStringLiteral("e"), QStringLiteral("-p"), window.archivePath,
+                                  QString::fromStdString(out.string()) + u'/'} +
+                          names);
+    });
+    std::printf("extract %zu of %zu members   ExtractEntries %8.3f s   kiri-lha e %8.3f s   "
+                "ratio %.2f (limit 3)\n",
+                window.marked.size(), entries.size(), ours, peer, ours / peer);
+
+    // Packing: small files, one run each, into a fresh archive.
+    const fs::path source = dir / "pack-src";
+    if (!fs::exists(source / ("file" + std::to_string(packCount - 1) + ".txt"))) {
+        fs::remove_all(source);
+        writeSmallFiles(source, packCount, 0);
+    }
+    QStringList files;
+    for (int i = 0; i < packCount; ++i) {
+        files << QString::fromStdString((source / ("file" + std::to_string(i) + ".txt")).string());
+    }
+    const fs::path packed = dir / "packed.lzh";
+    window.archivePath = QString::fromStdString(packed.string());
+    const auto fresh = [&] { fs::remove(packed); };
+    bool modified = false;
+    operations::PackOperation pack(door, settings, window, prompts, modified);
+    const double packOurs = best(fresh, [&] {
+        const auto outcome = pack.PackFiles(files, false, false);
+        if (outcome.Packed != packCount) {
+            std::cerr << "packed " << outcome.Packed << " of " << packCount << "\n";
+        }
+    });
+    QStringList relative;
+    for (int i = 0; i < packCount; ++i) {
+        relative << QStringLiteral("file%1.txt").arg(i);
+    }
+    const double packPeer = best(fresh, [&] {
+        runTool(tool, QStringList{QStringLiteral("a"), window.archivePath} + relative, source);
+    });
+    std::printf("pack %d files                PackFiles      %8.3f s   kiri-lha a %8.3f s   "
+                "ratio %.2f (limit 1.5 on tmpfs)\n",
+                packCount, packOurs, packPeer, packOurs / packPeer);
+    fs::remove_all(out);
+    fs::remove(packed);
+    return prompts.messages == 0 ? 0 : 1;
+}
