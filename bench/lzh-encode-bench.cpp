@@ -210,5 +210,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("# peak memory of this process: %ld MiB\n", usage.ru_maxrss / 1024);
     return 0;
 }
