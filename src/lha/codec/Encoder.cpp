@@ -23,6 +23,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -157,6 +158,16 @@ BitWriter encodeSegment(const MethodParams& params, const Segment& segment) {
     return bits;
 }
 
+// Runs `work` on a thread of its own, or later in this one when no thread
+// can be started.
+template <class Work> std::future<BitWriter> startWork(const Work& work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
 std::optional<std::uint64_t> encodeSegmented(const MethodParams& params, InputBuffer& input,
                                              ByteSource& in, ByteSink& out, std::uint64_t giveUpAt,
                                              unsigned threads) {
@@ -192,10 +203,9 @@ std::optional<std::uint64_t> encodeSegmented(const MethodParams& params, InputBu
             tail.assign(segment.bytes.end() - static_cast<std::ptrdiff_t>(keep),
                         segment.bytes.end());
             first = false;
+            auto shared = std::make_shared<const Segment>(std::move(segment));
             pending.push_back(
-                std::async(std::launch::async, [&params, segment = std::move(segment)]() {
-                    return encodeSegment(params, segment);
-                }));
+                startWork([&params, shared]() { return encodeSegment(params, *shared); }));
         }
         if (pending.empty()) {
             break;
