@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -196,6 +198,50 @@ TEST_F(KiriLhaTest, AsksBeforeOverwritingOnATerminal) {
     EXPECT_EQ(skip.status, 0);
     EXPECT_EQ(skip.screen.find("[q]uit"), std::string::npos);
     EXPECT_EQ(readFile(dir / "out/b.txt"), "mine\n");
+}
+
+// Ctrl-C in the middle of an add: the member being appended is cut off
+// again and the archive is left byte for byte as it was.
+TEST_F(KiriLhaTest, InterruptedAddLeavesTheArchiveAsItWas) {
+    makeArchive();
+    const std::string before = readFile(dir / "t.lzh");
+    {
+        std::ofstream big(dir / "big.txt", std::ios::binary);
+        for (std::uint32_t i = 0; i < 48; ++i) {
+            big << kiri::test::sampleText(1 << 20, i);
+        }
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0 || !freopen("err.txt", "w", stderr)) {
+            _exit(127);
+        }
+        const std::string program = builtProgram("kiri-lha").string();
+        execl(program.c_str(), program.c_str(), "a", "-o7", "t.lzh", "big.txt", nullptr);
+        _exit(127);
+    }
+    // Interrupt once the new member has begun to reach the archive.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (fs::file_size(dir / "t.lzh", error) > before.size() + 4096) {
+            break;
+        }
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        usleep(2000);
+    }
+    if (ended) {
+        GTEST_SKIP() << "the add ended before it could be interrupted";
+    }
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(readFile(dir / "err.txt").find("interrupted"), std::string::npos)
+        << readFile(dir / "err.txt");
+    EXPECT_TRUE(readFile(dir / "t.lzh") == before) << "the archive changed";
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "OverwritePrompt.h"
 #include "ProgressBar.h"
 #include "lha/CommandInterpreter.h"
+#include "lha/Error.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/CommandLine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,6 +79,26 @@ Options:
   --help     show this text
   --version  show the version
 )";
+
+volatile std::sig_atomic_t interruptedBy = 0;
+
+void onInterrupt(int signal) {
+    interruptedBy = signal;
+}
+
+// Ctrl-C, a closed terminal or a kill lets the library finish what it is
+// writing and undo it (an append is cut off again, a rewrite's new file is
+// removed) instead of leaving half a member behind; a second signal ends the
+// program at once.
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 bool isSwitch(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
@@ -159,11 +181,16 @@ int main(int argc, char** argv) {
             return prompt.ask(existing);
         };
     }
-    if (isatty(STDERR_FILENO)) {
-        hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string& name) {
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string& name) {
+        if (interruptedBy != 0) {
+            throw kiri::lha::ArchiveError("interrupted");
+        }
+        if (showProgress) {
             progress.update(done, total, name);
-        };
-    }
+        }
+    };
+    catchInterrupts();
 
     const kiri::lha::CommandReport report = kiri::lha::executeCommand(command, {}, hooks);
     progress.clear();
