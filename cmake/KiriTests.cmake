@@ -5,9 +5,11 @@
 # KIRI_TEST_TARGETS for the caller's own additions.
 function(kiri_add_tests prefix)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
-  set(environment "TZ=Asia/Tokyo")
+  # The tests run (and are listed) through env(1) with their environment:
+  # a test property cannot carry two variables through gtest_discover_tests.
+  set(launcher /usr/bin/env TZ=Asia/Tokyo)
   if(ARG_GUI)
-    set(environment "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo")
+    list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(targets "")
@@ -19,7 +21,8 @@ function(kiri_add_tests prefix)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kiri_test_support GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
     list(APPEND targets ${target})
   endforeach()
   set(KIRI_TEST_TARGETS ${targets} PARENT_SCOPE)
