@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,12 @@ TEST_F(KiriLhaTest, WithoutTerminalFilesInTheWayAreLeftAlone) {
     const auto newer = lha({"e", "-m1", "t.lzh", "out/", "b.txt"});
     EXPECT_EQ(newer.exitCode, 0) << newer.err;
     EXPECT_EQ(newer.err, "");
+    // Nor does an add that skips what it cannot store.
+    fs::create_directory(dir / "fifos");
+    ASSERT_EQ(mkfifo((dir / "fifos/pipe").c_str(), 0600), 0);
+    const auto add = lha({"a", "-r2", "t.lzh", "fifos"});
+    EXPECT_NE(add.out.find("skipped"), std::string::npos) << add.out;
+    EXPECT_EQ(add.err.find("not a terminal"), std::string::npos) << add.err;
     const auto forced = lha({"e", "-c1", "t.lzh", "out/", "b.txt"});
     EXPECT_EQ(forced.exitCode, 0);
     EXPECT_EQ(readFile(dir / "out/b.txt"), "bravo\n");

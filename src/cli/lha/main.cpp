@@ -131,12 +131,14 @@ bool mentionsSkipped(const std::string& output) {
     return output.starts_with("skipped ") || output.find("\nskipped ") != std::string::npos;
 }
 
-// Whether a switch (-c1, -m0, -m1, -m2) says what to do with files in the
-// way, so that no question would have been asked on a terminal either.
-bool conflictDecided(const std::string& command) {
+// Whether the command extracts and no switch (-c1, -m0, -m1, -m2) says what
+// to do with files in the way, so that on a terminal it would have asked.
+bool wouldAskOverwrite(const std::string& command) {
     try {
-        const kiri::lha::CommandSwitches switches = kiri::lha::parseCommandLine(command).switches;
-        return switches.overwriteAlways || switches.conflict != kiri::lha::ConflictSwitch::None;
+        const kiri::lha::CommandLine line = kiri::lha::parseCommandLine(command);
+        const kiri::lha::CommandSwitches& switches = line.switches;
+        return (line.command == 'e' || line.command == 'x') && !switches.overwriteAlways &&
+               switches.conflict == kiri::lha::ConflictSwitch::None;
     } catch (const std::exception&) {
         return false;
     }
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
         }
         writeText(stderr, errors);
     }
-    if (!interactive && mentionsSkipped(report.output) && !conflictDecided(command)) {
+    if (!interactive && mentionsSkipped(report.output) && wouldAskOverwrite(command)) {
         writeText(stderr, "kiri-lha: standard input is not a terminal, so files in the way were "
                           "left alone (-c1 overwrites them, -m1 when older, -m2 renames)\n");
     }
