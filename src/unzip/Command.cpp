@@ -91,6 +91,12 @@ std::uint32_t fileMode(const Member& member) {
     return mode;
 }
 
+// A file in the way without -o is left alone; like kiri-lha's skipped
+// members this is no failure.
+std::string leftAlone(const std::filesystem::path& destination) {
+    return "    skipped: " + destination.string() + " (exists; -o replaces it)\n";
+}
+
 // Extracts one member; returns the line for the report. Throws MemberError.
 std::string extractOne(const ZipArchive& archive, std::size_t index, const TargetDirectory& target,
                        const ExtractRequest& request) {
@@ -134,7 +140,7 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
             throw MemberError("symbolic link to " + link + " points outside the target, refused");
         }
         if (!target.writeSymlink(parent.get(), name, link, request.overwrite)) {
-            throw MemberError("exists, not overwritten");
+            return leftAlone(destination);
         }
         return "    linking: " + destination.string() + " -> " + link + "\n";
     }
@@ -146,7 +152,7 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
         },
         fileMode(member), member.modified, request.overwrite);
     if (!written) {
-        throw MemberError("exists, not overwritten");
+        return leftAlone(destination);
     }
     return " extracting: " + destination.string() + "\n";
 }

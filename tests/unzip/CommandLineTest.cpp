@@ -83,8 +83,8 @@ TEST(Tool, ListsAndExtractsJapaneseWindowsArchivesWithExitStatuses) {
     ASSERT_EQ(all.exitCode, 0) << all.err;
     EXPECT_EQ(readFile(dir / "all/テスト/日本.txt"), "shift-jis names");
     ProcessResult again = runProcess({tool, "x", archive, (dir / "all").string() + "/"});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("exists"), std::string::npos);
+    EXPECT_EQ(again.exitCode, 0); // files in the way are skipped, as kiri-lha does
+    EXPECT_NE(again.out.find("skipped: "), std::string::npos) << again.out;
     EXPECT_EQ(runProcess({tool, "x", "-o", archive, (dir / "all").string()}).exitCode, 0);
 
     ProcessResult named =

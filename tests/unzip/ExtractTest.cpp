@@ -86,8 +86,8 @@ TEST(Extract, OverwritesWithDashOAndKeepsExistingFilesWithout) {
 
     unzip::CommandResult keep =
         unzip::extractMembers({dir / "a.zip", dir / "out", {}, false, false});
-    EXPECT_EQ(keep.status, 1);
-    EXPECT_NE(keep.output.find("exists"), std::string::npos);
+    EXPECT_EQ(keep.status, 0);
+    EXPECT_NE(keep.output.find("skipped: "), std::string::npos) << keep.output;
     EXPECT_EQ(readFile(dir / "out/f.txt"), "old");
 
     unzip::CommandResult replace =
