@@ -34,8 +34,16 @@ std::string ratio(std::uint64_t size, std::uint64_t packed) {
         return "  0.0%";
     }
     double saved = 100.0 * (1.0 - static_cast<double>(packed) / static_cast<double>(size));
+    // Six characters whatever the value, so that the columns after it stay
+    // in place: members that grew (tiny or encrypted ones) lose the decimal.
     std::string text;
-    append(text, "%5.1f%%", saved);
+    if (saved > -99.95) {
+        append(text, "%5.1f%%", saved);
+    } else if (saved > -999.5) {
+        append(text, "%5.0f%%", saved);
+    } else {
+        text = "-999+%";
+    }
     return text;
 }
 

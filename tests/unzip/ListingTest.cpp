@@ -243,6 +243,28 @@ TEST(Listing, EmptyArchiveHasHeadingsDashLineAndZeroCount) {
 
 // What is not a ZIP file fails at once with one clear reason: a FIFO under
 // the archive's name is not waited on, and the path is named once.
+// The readable listing keeps its columns when a member grew on packing.
+TEST(Listing, ReadableListingKeepsColumnsForMembersThatGrew) {
+    TempDir dir;
+    std::vector<ZipEntry> entries(3);
+    entries[0].name = "grew.txt", entries[0].data = "a", entries[0].method = 8; // 3 bytes packed
+    entries[1].name = "grew-much.txt", entries[1].data = "a";
+    entries[1].packed = std::string(30, 'x'); // stored, declared as 30 bytes of data for 1
+    entries[2].name = "text.txt", entries[2].data = std::string(1000, 'a'), entries[2].method = 8;
+    writeFile(dir / "g.zip", buildZip(entries));
+    const unzip::CommandResult result =
+        unzip::listArchive(dir / "g.zip", unzip::ListingStyle::Readable);
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::vector<std::size_t> dateColumns;
+    for (std::size_t at = 0; (at = result.output.find("2024-01-31", at)) != std::string::npos;
+         ++at) {
+        dateColumns.push_back(at - result.output.rfind('\n', at) - 1);
+    }
+    ASSERT_EQ(dateColumns.size(), 3u) << result.output;
+    EXPECT_EQ(dateColumns[0], dateColumns[2]) << result.output;
+    EXPECT_EQ(dateColumns[1], dateColumns[2]) << result.output;
+}
+
 TEST(Listing, ArchivesThatAreNotFilesFailAtOnce) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo.zip").c_str(), 0600), 0);
