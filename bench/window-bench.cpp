@@ -5,7 +5,9 @@
 //     with --started-ns, also from the moment the caller started the process;
 //   - re-sort: the sort command (the IDC_SORT button, the sort dialog
 //     answered with a kind and direction), from OK in the dialog to the list
-//     repainted in the new order, once for each sort kind.
+//     repainted in the new order, once for each sort kind;
+//   - the CPU seconds of the process up to the painted list, which a busy
+//     machine disturbs less than the wall-clock figures.
 // The settings are a returning user's, in a temporary XDG_CONFIG_HOME: the
 // first run's defaults with the list sorted by name.
 // Usage: window-bench [--started-ns NS] [--open-only] ARCHIVE
@@ -47,6 +49,13 @@ long long realtimeNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// CPU seconds of the whole process so far, every thread included.
+double processCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
 // Counts the paint events the list's viewport receives while it shows rows.
@@ -232,6 +241,7 @@ int main(int argc, char** argv) {
     }
     const double openSeconds = secondsSince(mainStarted);
     const long long paintedRealtime = realtimeNanoseconds();
+    const double openCpuSeconds = processCpuSeconds();
     const int rows = window.list()->model()->rowCount();
     if (window.settings().Sort1 != contents::SortByName || !shownInSettingOrder(window)) {
         std::fputs("window-bench: the first list is not sorted by name\n", stderr);
@@ -239,6 +249,7 @@ int main(int argc, char** argv) {
     }
     std::printf("rows %d\n", rows);
     std::printf("open %.4f\n", openSeconds);
+    std::printf("open-cpu %.4f\n", openCpuSeconds);
     if (startedNs > 0) {
         std::printf("process %.4f\n", double(paintedRealtime - startedNs) / 1e9);
         std::printf("before-main %.4f\n", double(mainStartedRealtime - startedNs) / 1e9);

@@ -7,7 +7,8 @@
 #     from the moment this script started the process;
 #   - re-sort: the sort command from OK in the sort dialog to the list
 #     repainted, for each sort kind (the slowest is set against the target);
-#   - peak memory of both programs.
+#   - peak memory of both programs; the CPU seconds of the open beside the
+#     peer's, which a busy machine disturbs less than the wall clock.
 # Targets: open <= 2x kiri-lha l and < 300 MiB; re-sort <= 0.3x kiri-lha l.
 # Usage: bench/window.sh BUILD_DIR WORK_DIR
 # Figures are ratios against the peer; nothing here is a pass/fail test.
@@ -32,14 +33,15 @@ if [ ! -f "$many" ]; then
 fi
 
 now_ns() { date +%s%N; }
-# seconds (nanosecond clock) and peak KiB of one command: prints "SECONDS KIB"
+# wall seconds (nanosecond clock), peak KiB and CPU seconds of one command:
+# prints "SECONDS KIB CPU_SECONDS"
 measure() {
   local tf start end; tf=$(mktemp)
   start=$(now_ns)
-  /usr/bin/time -f '%M' -o "$tf" "$@" >/dev/null 2>"$work/window-last.err" \
+  /usr/bin/time -f '%M %U %S' -o "$tf" "$@" >/dev/null 2>"$work/window-last.err" \
     || { cat "$work/window-last.err" >&2; rm -f "$tf"; return 1; }
   end=$(now_ns)
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", (b - a) / 1e9}') $(tail -n 1 "$tf")"
+  tail -n 1 "$tf" | awk -v a="$start" -v b="$end" '{ printf "%.4f %s %.2f\n", (b - a) / 1e9, $1, $2 + $3 }'
   rm -f "$tf"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b <= 0) b = 0.0001; printf "%.2f", a / b }'; }
@@ -47,10 +49,11 @@ mib() { awk -v k="$1" 'BEGIN{ printf "%.1f", k / 1024 }'; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN{ print (a == "" || b < a) ? b : a }'; }
 
 # The peer: best of three.
-peer_s="" peer_k=0
+peer_s="" peer_k=0 peer_cpu=""
 for _ in 1 2 3; do
-  read -r s k < <(measure "$lha" l "$many")
+  read -r s k c < <(measure "$lha" l "$many")
   peer_s=$(min "$peer_s" "$s"); [ "$k" -gt "$peer_k" ] && peer_k=$k
+  peer_cpu=$(min "$peer_cpu" "$c")
 done
 
 # The window: best of three of every phase, highest peak.
@@ -80,9 +83,10 @@ done
 
 echo "# Main window on a $rows-member LZH archive ($(stat -c %s "$many") bytes), beside kiri-lha l"
 printf '%-36s %9s %9s %7s %7s\n' phase ours_s peer_s ratio target
-row() { printf '%-36s %9s %9s %7s %7s\n' "$1" "$2" "$peer_s" "$(ratio "$2" "$peer_s")" "$3"; }
+row() { printf '%-36s %9s %9s %7s %7s\n' "$1" "$2" "${4:-$peer_s}" "$(ratio "$2" "${4:-$peer_s}")" "$3"; }
 row "open to painted list (in process)" "${best[open]}" 2.00
 row "open to painted list (whole process)" "${best[process]}" 2.00
+row "open to painted list, CPU seconds" "${best[open-cpu]}" - "$peer_cpu"
 for phase in resort-extension resort-date-desc resort-directory resort-name-desc; do
   [ -n "${best[$phase]:-}" ] || continue
   target=-; [ "$phase" = "$slowest_resort" ] && target=0.30
