@@ -17,6 +17,7 @@
 #include "operations/PackOperation.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <chrono>
 #include <cstdio>
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
     if (tool.isEmpty()) {
         tool = QCoreApplication::applicationDirPath() + QStringLiteral("/kiri-lha");
     }
+    // The packing peer runs in the source directory: the tool's path must not depend on ours.
+    tool = QFileInfo(tool).absoluteFilePath();
     const fs::path dir = work / "operations-bench";
     fs::create_directories(dir / "work");
 
@@ -270,9 +273,20 @@ int main(int argc, char** argv) {
     const double packPeer = best(fresh, [&] {
         runTool(tool, QStringList{QStringLiteral("a"), window.archivePath} + relative, source);
     });
+    // The same appends made straight into the library, one command per file,
+    // without the door and the operation: what the appends themselves cost.
+    const std::string packedArgument = operations::ArchiveCommandArgument(window).toStdString();
+    const double packLibrary = best(fresh, [&] {
+        for (const QString& file : files) {
+            lha::runCommand("a " + packedArgument + " " + file.toStdString());
+        }
+    });
     std::printf("pack %d files                PackFiles      %8.3f s   kiri-lha a %8.3f s   "
                 "ratio %.2f (limit 1.5 on tmpfs)\n",
                 packCount, packOurs, packPeer, packOurs / packPeer);
+    std::printf("  of which the library's own one-file appends (runCommand per file, no door): "
+                "%.3f s, ratio %.2f\n",
+                packLibrary, packLibrary / packPeer);
     fs::remove_all(out);
     fs::remove(packed);
     return prompts.messages == 0 ? 0 : 1;

@@ -7,7 +7,7 @@
 # Usage: bench/operations.sh BUILD_DIR [DISK_DIR]
 # Figures are ratios against the tool; nothing here is a pass/fail test.
 set -eu
-build=${1:?usage: operations.sh BUILD_DIR [DISK_DIR]}
+build=$(cd "${1:?usage: operations.sh BUILD_DIR [DISK_DIR]}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 disk=${2:-$root/bench/out}
 bench=$build/bin/operations-bench
