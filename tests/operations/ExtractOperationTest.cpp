@@ -2,6 +2,7 @@
 
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
+#include "support/Process.h"
 
 #include <QApplication>
 #include <sys/stat.h>
@@ -435,6 +436,34 @@ TEST_F(ExtractTest, ANameWhoseWildcardsReachOtherMembersOverwritesNothing) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(
         QStringLiteral("ファイル'a*.txt'を解凍できませんでした。\n")));
+}
+
+TEST_F(ExtractTest, ARealZipArchiveThroughTheModule) {
+    KIRI_REQUIRE_PROGRAM("zip");
+    if (!door.zipAvailable()) {
+        GTEST_SKIP() << "the ZIP module is not built: " << door.zipModule().absentReason();
+    }
+    makeTree(temp / "zipsrc", {{"doc/a b.txt", "in doc"}, {"top.txt", "top"}});
+    ASSERT_EQ(runProcess({"zip", "-q", "-r", (temp / "t.zip").string(), "doc", "top.txt"},
+                         temp / "zipsrc")
+                  .exitCode,
+              0);
+    window.kind = app::ArchiveKind::Zip;
+    window.archivePath = Q(temp / "t.zip");
+    const QString argument = operations::ArchiveCommandArgument(window);
+    auto listed = contents::ParseListing(
+        door.run(app::ArchiveKind::Zip, ("-lv " + argument).toStdString()), window.kind, argument);
+    ASSERT_TRUE(listed.ok);
+    window.entries = listed.listing.entries;
+    window.MarkAll();
+    settings.DirXFlag = 1;
+    writeFile(out / "top.txt", "overwritten without a question");
+    const ExtractOutcome outcome = Real().ExtractEntries(Q(out));
+    EXPECT_EQ(outcome.Extracted, 2);
+    EXPECT_EQ(readFile(out / "doc/a b.txt"), "in doc");
+    EXPECT_EQ(readFile(out / "top.txt"), "top");
+    EXPECT_TRUE(prompts.overwriteQuestions.empty());
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 } // namespace
