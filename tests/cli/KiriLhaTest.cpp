@@ -108,6 +108,11 @@ TEST_F(KiriLhaTest, ExitStatusesAndMessagesOnStandardError) {
         EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
     }
     EXPECT_EQ(readFile(dir / "out/-dash file.txt"), "dash\n");
+    // A target typed without its "/" is a member name; the message says so.
+    const auto noSlash = lha({"x", "t.lzh", "out"});
+    EXPECT_EQ(noSlash.exitCode, 1);
+    EXPECT_NE(noSlash.err.find("as the target it is written out/"), std::string::npos)
+        << noSlash.err;
 }
 
 TEST_F(KiriLhaTest, WithoutTerminalFilesInTheWayAreLeftAlone) {

@@ -144,6 +144,28 @@ bool wouldAskOverwrite(const std::string& command) {
     }
 }
 
+// For "x a.lzh out": the directory was taken for a member name because a
+// target directory ends in "/". Returns the hint to print, or nothing.
+std::string targetHint(const std::string& command, const std::string& errors) {
+    try {
+        const kiri::lha::CommandLine line = kiri::lha::parseCommandLine(command);
+        if ((line.command != 'e' && line.command != 'x') || line.targetDirectory ||
+            line.names.empty()) {
+            return {};
+        }
+        const std::string& first = line.names.front();
+        std::error_code error;
+        if (!std::filesystem::is_directory(first, error) ||
+            errors.find(first + ": no such member") == std::string::npos) {
+            return {};
+        }
+        return "kiri-lha: " + first + " is a directory; as the target it is written " + first +
+               "/\n";
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void writeText(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -205,7 +227,7 @@ int main(int argc, char** argv) {
             errors += "kiri-lha: " + report.errors.substr(start, end - start) + "\n";
             start = end == std::string::npos ? report.errors.size() : end + 1;
         }
-        writeText(stderr, errors);
+        writeText(stderr, errors + targetHint(command, report.errors));
     }
     if (!interactive && mentionsSkipped(report.output) && wouldAskOverwrite(command)) {
         writeText(stderr, "kiri-lha: standard input is not a terminal, so files in the way were "
