@@ -380,6 +380,8 @@ TEST_F(CommandInterpreterTest, DamagedArchiveListsWhatIsLeftAndFailsTheTest) {
     EXPECT_NE(test.output.find("my docs/read me.txt: "), std::string::npos) << test.output;
     EXPECT_EQ(test.output.find("read me.txt: my docs/read me.txt"), std::string::npos)
         << test.output; // the member is named once
+    EXPECT_EQ(test.output.find("archive damaged"), std::string::npos)
+        << test.output; // and its cut-off data are not told again as damage
     EXPECT_NE(test.output.find("OK      a.txt"), std::string::npos) << test.output;
     // The sound members still extract; the broken one leaves no file.
     const CommandResult extract = run("x " + damaged + " " + (dir / "rescued/").string());

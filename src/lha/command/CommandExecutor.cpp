@@ -35,6 +35,18 @@ OpenedArchive openArchiveForCommand(const fs::path& path) {
     return lastArchive;
 }
 
+void reportArchiveProblems(const Archive& archive, CommandReport& report) {
+    for (const std::string& problem : archive.problems()) {
+        // "offset N: name: why" repeats a member's own failure when the
+        // member's data were cut off.
+        const std::size_t colon = problem.find(": ");
+        const std::string told = colon == std::string::npos ? problem : problem.substr(colon + 2);
+        if (report.errors.find(told + "\n") == std::string::npos) {
+            report.fail("archive damaged: " + problem);
+        }
+    }
+}
+
 std::uint64_t archiveIndexLoads() {
     return indexLoads.load();
 }

@@ -19,6 +19,10 @@ struct CommandContext {
     std::filesystem::path archivePath() const { return resolve(line.archive); }
 };
 
+// Reports the problems met while walking the archive's headers as
+// failures, leaving out those that a failed member already told.
+void reportArchiveProblems(const Archive& archive, CommandReport& report);
+
 CommandReport runList(const CommandContext& context);    // l, v
 CommandReport runTest(const CommandContext& context);    // t
 CommandReport runExtract(const CommandContext& context); // e, x

@@ -151,9 +151,7 @@ CommandReport runExtract(const CommandContext& context) {
     }
     // Members past a damaged header are lost to a run over the whole archive.
     if (context.line.names.empty()) {
-        for (const std::string& problem : archive->problems()) {
-            report.fail("archive damaged: " + problem);
-        }
+        reportArchiveProblems(*archive, report);
     }
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");

@@ -68,9 +68,7 @@ CommandReport runTest(const CommandContext& context) {
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
-    for (const std::string& problem : archive->problems()) {
-        report.fail("archive damaged: " + problem);
-    }
+    reportArchiveProblems(*archive, report);
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
