@@ -91,11 +91,13 @@ TEST(Tool, ListsAndExtractsJapaneseWindowsArchivesWithExitStatuses) {
         runProcess({tool, "-xv", "-o", "-j", archive, (dir / "one").string() + "/",
                     "テスト/日本.txt", "missing.txt"});
     EXPECT_EQ(named.exitCode, 1);
-    EXPECT_NE(named.err.find("missing.txt: no such member"), std::string::npos);
+    EXPECT_NE(named.err.find("kiri-unzip: missing.txt: no such member"), std::string::npos)
+        << named.err;
     EXPECT_EQ(readFile(dir / "one/日本.txt"), "shift-jis names");
 
     ProcessResult absent = runProcess({tool, "l", (dir / "absent.zip").string()});
     EXPECT_EQ(absent.exitCode, 2);
+    EXPECT_EQ(absent.err.rfind("kiri-unzip: ", 0), 0u) << absent.err;
     EXPECT_NE(absent.err.find("absent.zip"), std::string::npos);
     EXPECT_EQ(runProcess({tool, "frobnicate"}).exitCode, 2);
 }

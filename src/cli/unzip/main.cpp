@@ -26,19 +26,23 @@ UTF-8, Japanese Windows code page 932, or DOS code page 437.
 Exit status: 0 success, 1 some members failed, 2 the command could not run.
 )";
 
-// Success text to standard output; the failure lines to standard error.
+// Success text to standard output; the failure lines, and everything of a
+// command that could not run, to standard error under the program's name.
 int report(const kiri::unzip::CommandResult& result) {
-    if (result.status == 2) {
-        std::cerr << result.output;
-        return 2;
-    }
     std::size_t pos = 0;
     while (pos < result.output.size()) {
         std::size_t end = result.output.find('\n', pos);
         end = end == std::string::npos ? result.output.size() : end + 1;
         std::string_view line(result.output.data() + pos, end - pos);
-        (line.starts_with("error: ") ? std::cerr : std::cout) << line;
         pos = end;
+        constexpr std::string_view failure = "error: ";
+        if (line.starts_with(failure)) {
+            std::cerr << "kiri-unzip: " << line.substr(failure.size());
+        } else if (result.status == 2) {
+            std::cerr << "kiri-unzip: " << line;
+        } else {
+            std::cout << line;
+        }
     }
     return result.status;
 }
