@@ -22,7 +22,8 @@ void ChunkEncoder::preload(const std::uint8_t* data, std::size_t length, std::si
 void ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::size_t available,
                           BitWriter& out) {
     parser_.parse(data, length, available, model_, symbols_);
-    for (unsigned pass = 0; pass < params_.blockPasses; ++pass) {
+    for (unsigned pass = 0; pass < params_.blockPasses && !parser_.nearlyIncompressible(length);
+         ++pass) {
         reparseByBlocks(data, length);
     }
     writeBlocks(symbols_.data(), symbols_.size(), out);

@@ -20,7 +20,14 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
     for (unsigned pass = 0; pass < passes; ++pass) {
         parseOptimal(data, length, model, out);
         model.learn(out.data(), out.size());
+        if (nearlyIncompressible(length)) {
+            break; // further passes would only shuffle literals
+        }
     }
+}
+
+bool Parser::nearlyIncompressible(std::size_t length) const {
+    return cost_.size() == length + 1 && cost_[length] > 7.5f * static_cast<float>(length);
 }
 
 void Parser::collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available) {

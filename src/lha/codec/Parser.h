@@ -39,6 +39,10 @@ public:
     void reparse(const std::uint8_t* data, std::size_t length,
                  const std::vector<PricedRegion>& regions, std::vector<Symbol>& out);
 
+    // Whether the last optimal parse of `length` bytes priced them at close
+    // to eight bits each (data that is already compressed).
+    bool nearlyIncompressible(std::size_t length) const;
+
 private:
     void collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available);
     void parseGreedy(const std::uint8_t* data, std::size_t length, std::vector<Symbol>& out) const;
