@@ -160,6 +160,49 @@ TEST(Update, FilesThatCannotBeReadAreReportedAndTheOthersAdded) {
     EXPECT_EQ(contents(archive)["keep"], "keep");
 }
 
+// A file that shrinks or vanishes while it is being read fails the whole
+// change: appended (new name) or rewritten (replacing a member), the archive
+// stays byte for byte as it was, and the message names the file.
+TEST(Update, SourceFailingMidwayLeavesTheArchiveIdentical) {
+    for (const bool replacing : {false, true}) {
+        TempDir dir;
+        const fs::path archive = dir / "a.lzh";
+        writeFile(dir / "src/keep", "keep");
+        writeFile(dir / "src/big", sampleText(3'000'000, 7));
+        updateArchive(archive,
+                      adding(dir, replacing ? std::initializer_list<std::string>{"keep", "big"}
+                                            : std::initializer_list<std::string>{"keep"}),
+                      {});
+        const std::string before = readFile(archive);
+        writeFile(dir / "src/other", "other");
+
+        bool cut = false;
+        const ProgressCallback shrinkBig = [&](std::uint64_t, std::uint64_t,
+                                               const std::string& name) {
+            if (name == "big" && !cut) {
+                cut = true;
+                fs::resize_file(dir / "src/big", 10);
+            }
+        };
+        try {
+            updateArchive(archive, adding(dir, {"other", "big"}), {}, shrinkBig);
+            ADD_FAILURE() << "the change went through";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find("big: changed while being read"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(readFile(archive), before) << (replacing ? "rewrite" : "append");
+        EXPECT_EQ(fs::directory_entry(dir.path()).exists(), true);
+        std::size_t leftovers = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            leftovers += entry.is_regular_file() && entry.path() != archive;
+        }
+        EXPECT_EQ(leftovers, 0u) << "a temporary file stayed behind";
+    }
+}
+
 TEST(Update, DamagedArchiveIsNotChanged) {
     TempDir dir;
     const fs::path archive = dir / "a.lzh";

@@ -205,37 +205,52 @@ MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t o
     written.path = m.path;
     const std::uint64_t dataOffset = offset + header.size();
     if (m.type == MemberType::File && m.originalSize > 0) {
-        writeHeader(out, offset, header, holdFirstByte);
-        SourceReader reader(source, shown, progress);
-        std::optional<std::uint64_t> packed;
-        if (m.method != "-lh0-") {
-            OutputSink sink(out, dataOffset);
-            packed = encode(m.method, reader, sink, m.originalSize);
-            sink.flush();
+        try {
+            writeData(out, offset, header, holdFirstByte, source, m, progress);
+        } catch (const SourceFailedMidway&) {
+            throw;
+        } catch (const MemberError& e) {
+            throw SourceFailedMidway(e.what());
         }
-        if (!packed) {
-            // Not smaller: store it.
-            m.method = "-lh0-";
-            reader.rewind();
-            OutputSink sink(out, dataOffset);
-            packed = storeData(reader, sink);
-        }
-        if (reader.count() != m.originalSize) {
-            fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
-                 std::to_string(m.originalSize) + " expected)");
-        }
-        m.compressedSize = *packed;
-        m.crc = reader.crc();
-        std::vector<std::uint8_t> final = HeaderWriter::build(m);
-        if (final.size() != header.size()) {
-            fail("header size changed while writing");
-        }
-        header = std::move(final);
     }
     writeHeader(out, offset, header, holdFirstByte);
     written.end = dataOffset + m.compressedSize;
     written.header = std::move(header);
     return written;
+}
+
+void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
+                             std::vector<std::uint8_t>& header, bool holdFirstByte,
+                             const FileHandle& source, Member& m, const Progress& progress) {
+    const std::string shown = m.path;
+    const auto fail = [&](const std::string& why) { throw MemberError(shown + ": " + why); };
+    const std::uint64_t dataOffset = offset + header.size();
+    writeHeader(out, offset, header, holdFirstByte);
+    SourceReader reader(source, shown, progress);
+    std::optional<std::uint64_t> packed;
+    if (m.method != "-lh0-") {
+        OutputSink sink(out, dataOffset);
+        packed = encode(m.method, reader, sink, m.originalSize);
+        sink.flush();
+    }
+    if (!packed) {
+        // Not smaller: store it.
+        m.method = "-lh0-";
+        reader.rewind();
+        OutputSink sink(out, dataOffset);
+        packed = storeData(reader, sink);
+    }
+    if (reader.count() != m.originalSize) {
+        fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
+             std::to_string(m.originalSize) + " expected)");
+    }
+    m.compressedSize = *packed;
+    m.crc = reader.crc();
+    std::vector<std::uint8_t> final = HeaderWriter::build(m);
+    if (final.size() != header.size()) {
+        fail("header size changed while writing");
+    }
+    header = std::move(final);
 }
 
 } // namespace kiri::lha

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lha/Archive.h"
+#include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
 
 #include <cstdint>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace kiri::lha {
+
+// The source failed after the member's bytes had begun to go out (it
+// vanished, shrank or could not be read midway): the change as a whole
+// cannot be trusted and is undone.
+class SourceFailedMidway : public MemberError {
+public:
+    using MemberError::MemberError;
+};
 
 // Writes one new member, header and data, into an archive being built.
 //
@@ -30,8 +39,9 @@ public:
 
     // Writes `member` at `offset` of `out`. With `holdFirstByte` the header's
     // first byte is not written (the caller commits it later).
-    // Throws MemberError when the source cannot be read or stored (the bytes
-    // after `offset` are then garbage to be overwritten or cut off), and
+    // Throws MemberError when the source cannot be stored (nothing has been
+    // written yet), SourceFailedMidway when it failed while being read (the
+    // bytes after `offset` are then garbage to be cut off), and
     // std::system_error when writing the output fails.
     static Written write(const FileHandle& out, std::uint64_t offset, const NewMember& member,
                          const WriteOptions& options, bool holdFirstByte,
@@ -40,6 +50,12 @@ public:
     // The member path to store for an archive path as given: no leading
     // "/", "./" or "../", "." parts dropped, "/" at the end of a directory.
     static std::string normalizedPath(const std::string& archivePath, bool directory);
+
+private:
+    // The data part of write(): header, encoded or stored data, final header.
+    static void writeData(const FileHandle& out, std::uint64_t offset,
+                          std::vector<std::uint8_t>& header, bool holdFirstByte,
+                          const FileHandle& source, Member& member, const Progress& progress);
 };
 
 } // namespace kiri::lha

@@ -180,6 +180,8 @@ std::optional<MemberWriter::Written> Updater::writeMember(const FileHandle& out,
             MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
         result_.added.push_back(written.path);
         return written;
+    } catch (const SourceFailedMidway&) {
+        throw; // undoes the whole change
     } catch (const MemberError& e) {
         result_.failures.push_back(e.what());
         return std::nullopt;
@@ -244,6 +246,9 @@ void Updater::append() {
         out.sync();
         out.writeAt(marker, &*firstByte, 1);
         out.sync();
+    } catch (const SourceFailedMidway& e) {
+        restore();
+        fail(e.what());
     } catch (const std::system_error& e) {
         restore();
         fail("cannot append: " + e.code().message());
@@ -301,7 +306,7 @@ void Updater::rewrite() {
                         ++kept;
                         continue;
                     }
-                    // The new file could not be read: keep the old member.
+                    // The new file cannot be stored: keep the old member.
                 }
                 copy(m.headerOffset, m.dataOffset + m.compressedSize - m.headerOffset);
                 ++kept;
@@ -343,6 +348,8 @@ void Updater::rewrite() {
         }
         cleanup.armed = false;
         syncDirectory(dir);
+    } catch (const SourceFailedMidway& e) {
+        fail(e.what());
     } catch (const std::system_error& e) {
         fail("cannot write the new archive: " + e.code().message());
     } catch (const ArchiveError& e) {
