@@ -34,7 +34,7 @@ inline std::uint32_t lookup(const std::uint32_t* table, std::uint64_t bits) {
 
 // Copies `length` bytes from `distance` back, byte by byte in effect: the
 // regions may overlap, so a short distance repeats a pattern. Writes up to 15
-// bytes beyond the end, which the caller's buffer has room for.
+// bytes beyond the end, into the slack of the window.
 inline void copyMatch(std::uint8_t* target, std::size_t distance, std::size_t length) {
     const std::uint8_t* source = target - distance;
     if (distance >= 16) {
