@@ -1,17 +1,17 @@
 #include "contents/CommandPath.h"
 
+#include "lha/command/CommandLine.h"
+
 #include <QStringList>
 
 namespace kiri::contents {
 
 QString QuoteCommandPath(const QString& path) {
-    const bool needsQuotes = path.contains(u' ') || path.contains(u'"') || path.startsWith(u'-');
-    if (!needsQuotes) {
-        return path;
-    }
-    QString quoted = path;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    // The library that reads the command is the one that knows its quoting.
+    const QByteArray utf8 = path.toUtf8();
+    const std::string quoted =
+        lha::quoteForCommand(std::string_view(utf8.constData(), utf8.size()));
+    return QString::fromUtf8(quoted.data(), qsizetype(quoted.size()));
 }
 
 QString CommandArgument(const QString& path) {

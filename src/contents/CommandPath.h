@@ -4,9 +4,11 @@
 
 namespace kiri::contents {
 
-// A path or member name as it goes into a command line: in double quotes when
-// it holds a blank or a quote or begins with "-" (a quote inside doubled),
-// otherwise as it is, so commands for plain paths read as they always did.
+// A path or member name as it goes into a command line, quoted as the LZH
+// library's command reader needs it (both libraries read commands alike):
+// in double quotes when it holds a blank or a quote, begins with "-" or is
+// empty (a quote inside doubled), otherwise as it is, so commands for plain
+// paths read as they always did. The one place that quotes for a command.
 QString QuoteCommandPath(const QString& path);
 
 // The archive argument of a command: the quoted path followed by one blank,

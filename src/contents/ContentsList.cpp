@@ -32,13 +32,6 @@ ContentsList::ContentsList(app::ArchiverLibrary& door, app::Settings& settings,
                      [this] { UpdateMarkedTotals(); });
 }
 
-QString ContentsList::ArchiveArgument() const {
-    if (IsNewArchive()) {
-        return CommandArgument(QString::fromStdString((workDirectory_ / "newfile.lzh").string()));
-    }
-    return CommandArgument(archivePath_);
-}
-
 app::ArchiveKind ContentsList::KindOfPath(const QString& path) {
     // The extension is the file name's last one, so "a.b/x.zip" and
     // "backup.2024.zip" are ZIP archives too.
@@ -149,16 +142,20 @@ void ContentsList::listingFailed(const QString& message) {
     window_.setCommandStates(states);
     archivePath_ = NewArchiveName;
     kind_ = app::ArchiveKind::Lzh;
-    window_.setArchiveTotals(ArchiveTotalsText(0, 0));
     // The lines of the archive before are not this archive's: the store and
     // the directory box go with the list, so no later refill shows them.
+    Clear();
+    window_.setCaption(ProgramTitle);
+}
+
+void ContentsList::Clear() {
     model_.clear();
     store_.Clear();
     directoryFilter_.clear();
     window_.setDirectoryItems({});
     window_.setListExtent({});
+    window_.setArchiveTotals(ArchiveTotalsText(0, 0));
     window_.setMarkedTotals(MarkedTotalsText(0, 0));
-    window_.setCaption(ProgramTitle);
 }
 
 void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {

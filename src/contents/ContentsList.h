@@ -34,11 +34,8 @@ public:
     QItemSelectionModel& selection() { return selection_; }
     const EntryStore& store() const { return store_; }
 
-    // The open archive's path ("newfile.lzh" for the new archive) and its
-    // argument in commands: quoted when needed and followed by one blank, as
-    // commands have always been joined by plain concatenation.
+    // The open archive's path ("newfile.lzh" for the new archive).
     const QString& ArchivePath() const { return archivePath_; }
-    QString ArchiveArgument() const;
     bool IsNewArchive() const { return archivePath_ == NewArchiveName; }
     app::ArchiveKind ArchiveKind() const { return kind_; }
     qsizetype EntryCount() const { return store_.EntryCount(); }
@@ -72,6 +69,10 @@ public:
     // re-sorted when it changed.
     void ApplySortChoice(int kind, int direction);
     void ResortShownEntries();
+    // Empties the entry store, the directory box and the list and zeroes the
+    // totals: the window then shows no archive's lines, and no later refill
+    // or sort can bring the old ones back. The archive path stays.
+    void Clear();
 
 private:
     void showEntries(std::vector<const ArchiveEntry*> entries);

@@ -19,11 +19,7 @@ QStringList ContentsOperationWindow::ListedPaths() const {
 }
 
 void ContentsOperationWindow::ClearArchive() {
-    contents_.model().clear();
-    window_.setDirectoryItems({});
-    window_.setListExtent({});
-    window_.setArchiveTotals(contents::ContentsList::ArchiveTotalsText(0, 0));
-    window_.setMarkedTotals(contents::ContentsList::MarkedTotalsText(0, 0));
+    contents_.Clear();
 }
 
 } // namespace kiri::operations
