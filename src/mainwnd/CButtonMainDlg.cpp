@@ -14,6 +14,9 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
+#include "operations/ArchiveOperations.h"
+#include "operations/ContentsOperationWindow.h"
+#include "operations/MessageBoxPrompts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -143,7 +146,10 @@ void CButtonMainDlg::createControls() {
         setTabOrder(buttons_[i - 1], buttons_[i]);
     }
 
-    // Extract, pack, delete and view are bound when their operations exist.
+    // Extract, pack and delete are bound in initialise(), once the operations
+    // exist; view comes with the viewing operations.
+    // The open command runs the pending-change checks (pendingChangesAllowClosing)
+    // before its dialog and clears the work directory after the listing.
     connect(open_, &QPushButton::clicked, this, [this] { contents_->OpenArchive(); });
     connect(selAll_, &QPushButton::clicked, this, [this] { contents_->MarkAllEntries(); });
     connect(sort_, &QPushButton::clicked, this, &CButtonMainDlg::onSort);
@@ -201,6 +207,22 @@ void CButtonMainDlg::initialise() {
     list_->setModel(&contents_->model());
     list_->setSelectionModel(&contents_->selection());
     layoutControls();
+
+    prompts_ = context_.prompts
+                   ? context_.prompts(this, context_.profile.path())
+                   : std::make_unique<operations::MessageBoxPrompts>(this, context_.profile.path());
+    operationWindow_ = std::make_unique<operations::ContentsOperationWindow>(
+        *contents_, *this,
+        [this](bool on) {
+            open_->setEnabled(on);
+            end_->setEnabled(on);
+        },
+        [this](bool on) { setEscapeCloses(on); });
+    operations_ = std::make_unique<operations::ArchiveOperations>(
+        context_.door, settings_, *operationWindow_, *prompts_, app::MainWindowKind::ButtonPanel);
+    connect(unpack_, &QPushButton::clicked, this, [this] { operations_->ExtractCommand(); });
+    connect(pack_, &QPushButton::clicked, this, [this] { operations_->PackCommand(); });
+    connect(erase_, &QPushButton::clicked, this, [this] { operations_->DeleteCommand(); });
 
     if (!context_.commandLine.isEmpty()) {
         contents_->OpenCommandLineArchive(context_.commandLine);
@@ -604,9 +626,9 @@ void CButtonMainDlg::startInstance(const QString& path) {
 }
 
 bool CButtonMainDlg::pendingChangesAllowClosing() {
-    // Edited entries and the modified new archive are checked here once the
-    // update-after-editing operations exist; nothing can be pending before.
-    return true;
+    // Edited copies are offered for packing back, then the changed new
+    // archive for saving; only the save question can hold the close or open.
+    return !operations_ || operations_->PendingChangesAllowClosing();
 }
 
 } // namespace kiri::mainwnd

@@ -27,6 +27,11 @@ class DirectoryBoxDelegate;
 namespace kiri::dialogs {
 class Panel3D;
 }
+namespace kiri::operations {
+class ArchiveOperations;
+class ContentsOperationWindow;
+class OperationPrompts;
+} // namespace kiri::operations
 
 namespace kiri::mainwnd {
 
@@ -56,6 +61,7 @@ public:
 
     app::Settings& settings() { return settings_; }
     contents::ContentsList& contents() { return *contents_; }
+    operations::ArchiveOperations& operations() { return *operations_; }
     contents::ContentsListView* list() const { return list_; }
     QComboBox* directoryBox() const { return directoryBox_; }
     QMenu* windowMenu() const { return windowMenu_; }
@@ -130,6 +136,9 @@ private:
     app::Settings settings_;
     std::unique_ptr<app::WorkDirectory> workDirectory_;
     std::unique_ptr<contents::ContentsList> contents_;
+    std::unique_ptr<operations::OperationPrompts> prompts_;
+    std::unique_ptr<operations::ContentsOperationWindow> operationWindow_;
+    std::unique_ptr<operations::ArchiveOperations> operations_;
 
     std::array<QPushButton*, ButtonPanelLayout::ButtonCount> buttons_{};
     QPushButton* open_ = nullptr;               // IDC_FILEOPEN

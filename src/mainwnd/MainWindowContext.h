@@ -1,14 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace kiri::app {
 class ArchiverLibrary;
 class ProfileFile;
 class InstanceSlot;
 } // namespace kiri::app
+namespace kiri::operations {
+class OperationPrompts;
+}
 
 namespace kiri::mainwnd {
+
+// Makes what the operations ask of the user, over the given main window.
+using PromptsFactory = std::function<std::unique_ptr<operations::OperationPrompts>(
+    QWidget* mainWindow, const QString& profilePath)>;
 
 // What the application hands to the main window it runs: the archiver
 // door, KIRI.INI, this copy's instance slot, and the command line.
@@ -22,6 +33,8 @@ struct MainWindowContext {
     QString workParent;
     // The running program, for InstDir and for starting further copies.
     QString programPath;
+    // Empty: message boxes and the program's dialogs (MessageBoxPrompts).
+    PromptsFactory prompts = {};
 };
 
 } // namespace kiri::mainwnd
