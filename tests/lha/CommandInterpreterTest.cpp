@@ -5,6 +5,7 @@
 #include "support/Files.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,6 +52,15 @@ std::vector<std::string> pathsOf(const std::vector<ListedEntry>& entries) {
 void setMtime(const fs::path& path, std::time_t when) {
     fs::last_write_time(path, fs::file_time_type::clock::now() +
                                   std::chrono::seconds(when - std::time(nullptr)));
+}
+
+std::vector<std::string> readTreeNames(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class CommandInterpreterTest : public testing::Test {
@@ -335,6 +345,23 @@ TEST_F(CommandInterpreterTest, DeleteWithThreeBlanks) {
     const CommandResult missing = run("d -p " + arc + "  " + " nothing.c");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("nothing.c"), std::string::npos);
+}
+
+TEST_F(CommandInterpreterTest, MemberNamesWithWildcardCharactersNameOnlyThemselves) {
+    for (const char* file : {"a*.txt", "ab.txt", "q?.c", "qx.c"}) {
+        writeFile(work / file, std::string(file) + "\n");
+        ASSERT_EQ(run("a " + arc + " " + file).status, 0) << file;
+    }
+    const fs::path out = dir / "out";
+    ASSERT_EQ(run("e -p " + arc + " " + out.string() + "/ q?.c").status, 0);
+    EXPECT_EQ(readTreeNames(out), (std::vector<std::string>{"q?.c"}));
+    ASSERT_EQ(run("d -p " + arc + " a*.txt").status, 0);
+    EXPECT_EQ(pathsOf(parseListing(run("l -x " + arc).output, arc.size())),
+              (std::vector<std::string>{"ab.txt", "q?.c", "qx.c"}));
+    // A name that is no member's path is still a pattern.
+    ASSERT_EQ(run("d -p " + arc + " q*.c").status, 0);
+    EXPECT_EQ(pathsOf(parseListing(run("l -x " + arc).output, arc.size())),
+              (std::vector<std::string>{"ab.txt"}));
 }
 
 TEST_F(CommandInterpreterTest, StatusCodesAndMessages) {

@@ -123,6 +123,54 @@ TEST(MemberSelector, LiteralAndEightThreeEdges) {
     EXPECT_EQ(selectedPaths(members, {"longfilename.txt"}, true), Paths{});
 }
 
+TEST(MemberSelector, WildcardCharactersInTrueNamesAreLiteralFirst) {
+    const auto members = membersOf({"a*.txt", "ab.txt", "q?.c", "qx.c", "[x].txt", "x.txt",
+                                    "dir/A*.TXT", "dir/ab.txt", "Upper*.C"});
+    const struct {
+        const char* name;
+        bool wholePath;
+        Paths expected;
+    } cases[] = {
+        {"a*.txt", true, {"a*.txt"}}, // the member of that name, not ab.txt beside it
+        {"q?.c", true, {"q?.c"}},
+        {"[x].txt", true, {"[x].txt"}},
+        {"dir/A*.TXT", true, {"dir/A*.TXT"}},
+        {"dir\\A*.TXT", true, {"dir/A*.TXT"}},
+        {"UPPER*.C", true, {"Upper*.C"}}, // literal without case before any pattern
+        {"a*.txt", false, {"a*.txt"}},    // a top-level member's own path, bare
+        {"A*.TXT", false, {"dir/A*.TXT"}},
+        {"dir/a*.txt", true, {"dir/A*.TXT"}},
+        // Names that are no member's path stay patterns, reaching those too.
+        {"a?.txt", true, {"a*.txt", "ab.txt"}},
+        {"q*.c", true, {"q?.c", "qx.c"}},
+        {"dir/?b.txt", true, {"dir/ab.txt"}},
+        {"*.TXT", false, {"dir/A*.TXT"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(selectedPaths(members, {c.name}, c.wholePath), c.expected)
+            << c.name << (c.wholePath ? " -p" : "");
+    }
+}
+
+TEST(MemberIndex, AnIndexExtendedByAnAppendSharesTheTablesAndTheOldOneKeepsItsMembers) {
+    using Form = MemberIndex::Form;
+    using Indices = std::vector<std::size_t>;
+    const MemberList two(membersOf({"a.txt", "dir/b.txt"}));
+    const MemberIndex before(two);
+    EXPECT_EQ(before.find(Form::Exact, true, "a.txt"), Indices{0}); // the table is built
+    const MemberList four = two.appended(membersOf({"c.txt", "a.txt"}));
+    const auto after = before.extendedTo(four);
+    EXPECT_EQ(after->find(Form::Exact, true, "c.txt"), Indices{2});
+    EXPECT_EQ(after->find(Form::Exact, true, "a.txt"), (Indices{0, 3}));
+    EXPECT_EQ(after->find(Form::FoldCase, false, "B.TXT"), Indices{1}); // built after the append
+    EXPECT_EQ(before.find(Form::Exact, true, "c.txt"), Indices{});
+    EXPECT_EQ(before.find(Form::Exact, true, "a.txt"), Indices{0});
+    // Extending the old index again cannot share what the first extension took.
+    const auto other = before.extendedTo(two.appended(membersOf({"d.txt"})));
+    EXPECT_EQ(other->find(Form::Exact, true, "d.txt"), Indices{2});
+    EXPECT_EQ(other->find(Form::Exact, true, "c.txt"), Indices{});
+}
+
 TEST(MemberSelector, UnmatchedNamesAreReported) {
     const auto members = membersOf({"a.txt"});
     const MemberSelection selection = selectMembers(members, {"a.txt", "b.txt", "*.c"}, true);

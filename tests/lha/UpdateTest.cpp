@@ -251,6 +251,43 @@ TEST(Update, OpenCachedKeepsTheIndexWhileTheFileIsUnchanged) {
     EXPECT_EQ(sink.text, "x");
 }
 
+TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    for (const char* name : {"a", "b", "c", "d"}) {
+        writeFile(dir / "src" / name, name);
+    }
+    updateArchive(archive, adding(dir, {"a"}), {});
+    const auto first = Archive::openCached(archive);
+    for (const char* name : {"b", "c", "d"}) {
+        updateArchive(archive, adding(dir, {name}), {});
+    }
+    const auto grown = Archive::openCached(archive);
+    EXPECT_EQ(archive.string(), grown->path().string());
+    ASSERT_EQ(grown->memberList().size(), 4u);
+    EXPECT_TRUE(grown->memberList().extends(first->memberList()));
+    // The index read before the appends still holds and decodes what it had.
+    ASSERT_EQ(first->memberList().size(), 1u);
+    StringSink sink;
+    first->extract(first->memberList()[0], sink);
+    EXPECT_EQ(sink.text, "a");
+    // Grown again from the old index, the list gets a storage of its own
+    // with the same members; the grown list is left as it was.
+    const auto again = Archive::openAppended(*first);
+    EXPECT_FALSE(again->memberList().extends(first->memberList()));
+    std::vector<std::string> paths, grownPaths;
+    for (const Member& member : again->memberList()) {
+        paths.push_back(member.path);
+    }
+    for (const Member& member : grown->members()) {
+        grownPaths.push_back(member.path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(grownPaths, paths);
+    EXPECT_EQ(contents(archive),
+              (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}));
+}
+
 // A small full file system: the append and the rewrite both run out of
 // space midway and must leave the archive as it was.
 class FullDisk : public ::testing::Test {

@@ -57,17 +57,80 @@ public:
 
 } // namespace
 
+MemberList::Storage::~Storage() {
+    std::allocator<Member> allocator;
+    for (std::size_t i = 0; i < size_; ++i) {
+        std::destroy_at(&at(i));
+    }
+    for (int segment = 0; segment < 64 - segmentShift; ++segment) {
+        if (segments_[segment]) {
+            allocator.deallocate(segments_[segment], std::size_t{1} << (segment + segmentShift));
+        }
+    }
+}
+
+void MemberList::Storage::push(Member&& member) {
+    const std::size_t slot = size_ + firstSegment;
+    const int segment = std::bit_width(slot) - 1 - segmentShift;
+    const std::size_t capacity = std::size_t{1} << (segment + segmentShift);
+    if (!segments_[segment]) {
+        // Left unconstructed: pages not yet used cost no memory.
+        segments_[segment] = std::allocator<Member>().allocate(capacity);
+    }
+    std::construct_at(segments_[segment] + (slot - capacity), std::move(member));
+    ++size_;
+}
+
+MemberList::MemberList(const std::vector<Member>& members)
+    : storage_(std::make_shared<Storage>()), size_(members.size()) {
+    for (const Member& member : members) {
+        Member copy = member;
+        storage_->push(std::move(copy));
+    }
+}
+
+MemberList MemberList::appended(std::vector<Member>&& more) const {
+    MemberList result;
+    if (storage_) {
+        std::lock_guard lock(storage_->appendMutex);
+        if (storage_->size() == size_) {
+            for (Member& member : more) {
+                storage_->push(std::move(member));
+            }
+            result.storage_ = storage_;
+            result.size_ = size_ + more.size();
+            return result;
+        }
+    }
+    // Another list already grew from this one (or there is no storage yet):
+    // a storage of its own.
+    result.storage_ = std::make_shared<Storage>();
+    for (std::size_t i = 0; i < size_; ++i) {
+        Member copy = (*this)[i];
+        result.storage_->push(std::move(copy));
+    }
+    for (Member& member : more) {
+        result.storage_->push(std::move(member));
+    }
+    result.size_ = result.storage_->size();
+    return result;
+}
+
 struct Archive::State {
     fs::path path;
     FileHandle file;
     std::uint64_t fileSize = 0;
-    std::vector<Member> members;
+    MemberList members;
     std::vector<std::string> problems;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    // members() as a vector, made on first call.
+    mutable std::once_flag vectorMade;
+    mutable std::vector<Member> vector;
 
     std::uint64_t findStart(FileReader& reader);
-    void walk(FileReader& reader, std::uint64_t from);
+    // Reads the headers from `from` on, handing each member to `keep`.
+    void walk(FileReader& reader, std::uint64_t from, const std::function<void(Member&&)>& keep);
 };
 
 std::uint64_t Archive::State::findStart(FileReader& reader) {
@@ -119,7 +182,8 @@ std::uint64_t Archive::State::findStart(FileReader& reader) {
     throw ArchiveError(path.string() + ": " + reason);
 }
 
-void Archive::State::walk(FileReader& reader, std::uint64_t from) {
+void Archive::State::walk(FileReader& reader, std::uint64_t from,
+                          const std::function<void(Member&&)>& keep) {
     std::uint64_t pos = from;
     while (true) {
         if (pos >= fileSize) {
@@ -143,11 +207,11 @@ void Archive::State::walk(FileReader& reader, std::uint64_t from) {
         if (dataEnd < m.dataOffset || dataEnd > fileSize) {
             problems.push_back(offsetText(pos) + ": " + m.path +
                                ": data run past the end of the file (truncated archive)");
-            members.push_back(std::move(m));
+            keep(std::move(m));
             end = pos;
             return;
         }
-        members.push_back(std::move(m));
+        keep(std::move(m));
         pos = dataEnd;
     }
 }
@@ -175,7 +239,13 @@ std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
     try {
         FileReader reader(state->file, state->fileSize);
         state->start = state->findStart(reader);
-        state->walk(reader, state->start);
+        // Straight into a storage of its own: no second copy of a long list.
+        MemberList& members = state->members;
+        members.storage_ = std::make_shared<MemberList::Storage>();
+        state->walk(reader, state->start, [&members](Member&& member) {
+            members.storage_->push(std::move(member));
+            ++members.size_;
+        });
     } catch (const std::system_error& e) {
         throw ArchiveError(path.string() + ": " + e.what());
     }
@@ -245,10 +315,13 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     }
     state->fileSize = static_cast<std::uint64_t>(st.st_size);
     state->start = before.start;
-    state->members = before.members;
     try {
         FileReader reader(state->file, state->fileSize);
-        state->walk(reader, before.end);
+        std::vector<Member> found;
+        state->walk(reader, before.end,
+                    [&found](Member&& member) { found.push_back(std::move(member)); });
+        // Only the new members are stored; the known ones are shared.
+        state->members = before.members.appended(std::move(found));
     } catch (const std::system_error& e) {
         throw ArchiveError(before.path.string() + ": " + e.what());
     }
@@ -264,6 +337,13 @@ const fs::path& Archive::path() const {
 }
 
 const std::vector<Member>& Archive::members() const {
+    std::call_once(state_->vectorMade, [this] {
+        state_->vector.assign(state_->members.begin(), state_->members.end());
+    });
+    return state_->vector;
+}
+
+const MemberList& Archive::memberList() const {
     return state_->members;
 }
 

@@ -111,20 +111,36 @@ void Updater::fail(const std::string& why) const {
 }
 
 void Updater::plan() {
+    // The member of a path: through the caller's name tables when they are
+    // over the archive read here, else through a map of every path, made
+    // only when needed.
     std::map<std::string, std::size_t> byPath;
-    if (old_) {
-        const auto& members = old_->members();
-        removed_.assign(members.size(), false);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            byPath[pathKey(members[i].path)] = i;
+    bool mapped = false;
+    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
+        if (request_.findPath && request_.indexed == old_) {
+            return request_.findPath(key);
         }
+        if (!mapped) {
+            const MemberList& members = old_->memberList();
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                byPath[pathKey(members[i].path)] = i;
+            }
+            mapped = true;
+        }
+        const auto it = byPath.find(key);
+        return it == byPath.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    };
+    if (old_) {
+        const MemberList& members = old_->memberList();
+        removed_.assign(members.size(), false);
         for (const std::string& name : request_.remove) {
-            const auto it = byPath.find(pathKey(MemberWriter::normalizedPath(name, false)));
-            const auto exact = byPath.find(pathKey(name));
-            const auto hit = it != byPath.end() ? it : exact;
-            if (hit != byPath.end() && !removed_[hit->second]) {
-                removed_[hit->second] = true;
-                result_.removed.push_back(members[hit->second].path);
+            auto hit = find(pathKey(MemberWriter::normalizedPath(name, false)));
+            if (!hit) {
+                hit = find(pathKey(name));
+            }
+            if (hit && !removed_[*hit]) {
+                removed_[*hit] = true;
+                result_.removed.push_back(members[*hit].path);
             }
         }
     }
@@ -141,9 +157,9 @@ void Updater::plan() {
             continue;
         }
         if (old_) {
-            const auto it = byPath.find(p.key);
-            if (it != byPath.end() && !removed_[it->second]) {
-                const Member& existing = old_->members()[it->second];
+            const auto hit = find(p.key);
+            if (hit && !removed_[*hit]) {
+                const Member& existing = old_->memberList()[*hit];
                 if (request_.onlyNewer && st.st_mtim.tv_sec <= existing.mtime) {
                     result_.skipped.push_back(existing.path);
                     continue;
@@ -293,7 +309,7 @@ void Updater::rewrite() {
         };
         if (old_) {
             copy(0, old_->startOffset()); // a self-extractor's stub stays in front
-            const auto& members = old_->members();
+            const MemberList& members = old_->memberList();
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const Member& m = members[i];
                 if (removed_[i]) {

@@ -1,5 +1,8 @@
 #include "lha/Archive.h"
+#include "lha/Error.h"
+#include "lha/command/CommandExecutor.h"
 #include "lha/command/Commands.h"
+#include "lha/command/MemberIndex.h"
 #include "lha/command/Wildcard.h"
 
 #include <algorithm>
@@ -173,6 +176,19 @@ CommandReport runAdd(const CommandContext& context) {
             report.output += "nothing to add\n";
         }
         return report;
+    }
+    // The archive's name tables tell which names are new, so that an append
+    // does not map every member's path. An archive that cannot be read here
+    // is left to the update to report.
+    try {
+        const OpenedArchive opened = openArchiveForCommand(context.archivePath());
+        request.indexed = opened.archive;
+        request.findPath = [names = opened.names](std::string_view key) {
+            const auto found = names->find(MemberIndex::Form::Exact, true, key);
+            // Of several members under one path the last is the one replaced.
+            return found.empty() ? std::nullopt : std::optional<std::size_t>(found.back());
+        };
+    } catch (const ArchiveError&) {
     }
     WriteOptions options;
     options.method = context.line.switches.method;

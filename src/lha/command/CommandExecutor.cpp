@@ -28,10 +28,16 @@ fs::path CommandContext::resolve(const std::string& path) const {
 OpenedArchive openArchiveForCommand(const fs::path& path) {
     std::shared_ptr<const Archive> archive = Archive::openCached(path);
     std::lock_guard lock(lastArchiveMutex);
-    if (lastArchive.archive != archive) {
-        ++indexLoads;
-        lastArchive = {archive, std::make_shared<const MemberIndex>(archive->members())};
+    if (lastArchive.archive == archive) {
+        return lastArchive;
     }
+    if (lastArchive.names && archive->memberList().extends(lastArchive.names->members())) {
+        // The archive grew by an append: its name tables take the new members only.
+        lastArchive = {archive, lastArchive.names->extendedTo(archive->memberList())};
+        return lastArchive;
+    }
+    ++indexLoads;
+    lastArchive = {archive, std::make_shared<const MemberIndex>(archive->memberList())};
     return lastArchive;
 }
 

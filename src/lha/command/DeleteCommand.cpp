@@ -25,7 +25,7 @@ CommandReport runDelete(const CommandContext& context) {
     }
     UpdateRequest request;
     for (const std::size_t index : selection.indices) {
-        request.remove.push_back(archive->members()[index].path);
+        request.remove.push_back(archive->memberList()[index].path);
     }
     WriteOptions options;
     options.method = context.line.switches.method;

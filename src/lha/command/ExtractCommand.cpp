@@ -46,7 +46,7 @@ CommandReport runExtract(const CommandContext& context) {
     const CommandSwitches& switches = context.line.switches;
     const OpenedArchive opened = openArchiveForCommand(context.archivePath());
     const auto& archive = opened.archive;
-    const std::vector<Member>& members = archive->members();
+    const MemberList& members = archive->memberList();
     const MemberSelection selection =
         selectMembers(*opened.names, context.line.names, switches.wholePath);
 

@@ -13,7 +13,7 @@ CommandReport runList(const CommandContext& context) {
     std::vector<Member> listed;
     listed.reserve(selection.indices.size());
     for (const std::size_t index : selection.indices) {
-        listed.push_back(archive->members()[index]);
+        listed.push_back(archive->memberList()[index]);
     }
     CommandReport report;
     // A damaged tail is reported after the totals, where the parser does not

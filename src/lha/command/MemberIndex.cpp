@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace kiri::lha {
 
@@ -48,40 +49,80 @@ std::string MemberIndex::keyOf(Form form, std::string_view path) {
     return {};
 }
 
-MemberIndex::MemberIndex(const std::vector<Member>& members) : members_(members) {
+MemberIndex::MemberIndex(MemberList members)
+    : MemberIndex(std::move(members), std::make_shared<Tables>()) {
 }
 
-std::string MemberIndex::memberKey(Form form, bool byPath, std::size_t index) const {
-    const std::string_view path = pathOf(members_[index]);
+MemberIndex::MemberIndex(const std::vector<Member>& members) : MemberIndex(MemberList(members)) {
+}
+
+MemberIndex::MemberIndex(MemberList members, std::shared_ptr<Tables> tables)
+    : members_(std::move(members)), tables_(std::move(tables)) {
+    // Tables shared by extendedTo() already cover the members; new ones are
+    // not shared yet.
+    if (tables_->members.size() < members_.size()) {
+        tables_->members = members_;
+    }
+}
+
+std::shared_ptr<const MemberIndex> MemberIndex::extendedTo(const MemberList& longer) const {
+    {
+        std::lock_guard lock(tables_->mutex);
+        Tables& tables = *tables_;
+        if (longer.extends(members_) && tables.members.size() == members_.size()) {
+            const std::size_t from = members_.size();
+            tables.members = longer;
+            for (int f = 0; f < 3; ++f) {
+                for (int b = 0; b < 2; ++b) {
+                    if (tables.built[f][b]) {
+                        enter(tables, f, b, from);
+                    }
+                }
+            }
+            return std::shared_ptr<const MemberIndex>(new MemberIndex(longer, tables_));
+        }
+    }
+    return std::make_shared<const MemberIndex>(longer);
+}
+
+std::string MemberIndex::memberKey(const Member& member, Form form, bool byPath) {
+    const std::string_view path = pathOf(member);
     return keyOf(form, byPath ? path : lastComponent(path));
 }
 
-const MemberIndex::Table& MemberIndex::table(Form form, bool byPath) const {
-    const auto f = static_cast<std::size_t>(form);
-    const std::size_t b = byPath ? 1 : 0;
-    std::lock_guard lock(mutex_);
-    if (!built_[f][b]) {
-        Table& t = tables_[f][b];
-        t.reserve(members_.size());
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            t.emplace_back(std::hash<std::string>{}(memberKey(form, byPath, i)), i);
-        }
-        std::sort(t.begin(), t.end());
-        built_[f][b] = true;
+void MemberIndex::enter(Tables& tables, int form, int byPath, std::size_t from) {
+    auto& table = tables.table[form][byPath];
+    table.reserve(tables.members.size());
+    for (std::size_t i = from; i < tables.members.size(); ++i) {
+        table.emplace(std::hash<std::string>{}(
+                          memberKey(tables.members[i], static_cast<Form>(form), byPath != 0)),
+                      i);
     }
-    return tables_[f][b];
 }
 
 std::vector<std::size_t> MemberIndex::find(Form form, bool byPath, std::string_view key) const {
-    const Table& t = table(form, byPath);
+    const int f = static_cast<int>(form);
+    const int b = byPath ? 1 : 0;
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     std::vector<std::size_t> found;
-    auto it = std::lower_bound(t.begin(), t.end(), std::make_pair(hash, std::size_t{0}));
-    for (; it != t.end() && it->first == hash; ++it) {
-        if (memberKey(form, byPath, it->second) == key) {
-            found.push_back(it->second);
+    {
+        std::lock_guard lock(tables_->mutex);
+        Tables& tables = *tables_;
+        if (!tables.built[f][b]) {
+            enter(tables, f, b, 0);
+            tables.built[f][b] = true;
+        }
+        const auto [first, last] = tables.table[f][b].equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second < members_.size()) {
+                found.push_back(it->second);
+            }
         }
     }
+    // In archive order, and only those whose key really is `key`.
+    std::sort(found.begin(), found.end());
+    std::erase_if(found,
+                  [&](std::size_t i) { return memberKey(members_[i], form, byPath) != key; });
     return found;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "lha/Archive.h"
 #include "lha/Member.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,18 +19,26 @@ namespace kiri::lha {
 // that a command naming one member costs about the same in an archive of ten
 // members as in one of a hundred thousand. Each table (a form of the names,
 // by whole path or by last component) is built on first use and kept with
-// the archive's index: sorted pairs of a key's hash and the member's number,
-// 16 bytes a member, the keys themselves recomputed only for the candidates.
-// Refers to the member list, which must outlive it.
+// the archive's index: a key's hash to the member's number, the keys
+// themselves recomputed only for the candidates. The index of an archive
+// that grew by an append shares the tables of the index before it and adds
+// the new members to them, so a one-file append costs that file only.
 class MemberIndex {
 public:
     // How a name is compared: exactly, without regard to ASCII case, or with
     // the upper-case 8.3 display form of the member's last component.
     enum class Form { Exact, FoldCase, EightThree };
 
+    explicit MemberIndex(MemberList members);
     explicit MemberIndex(const std::vector<Member>& members);
 
-    const std::vector<Member>& members() const { return members_; }
+    const MemberList& members() const { return members_; }
+
+    // The index over `longer`, which extends this index's members (an
+    // archive after an append): the tables are shared and take only the new
+    // members when this is the longest index over them so far; otherwise a
+    // new index.
+    std::shared_ptr<const MemberIndex> extendedTo(const MemberList& longer) const;
 
     // Members whose whole path (`byPath`) or last component equals `key` in
     // the given form; `key` must already be in that form (see keyOf).
@@ -40,14 +51,21 @@ public:
     static std::string_view lastComponent(std::string_view path);
 
 private:
-    using Table = std::vector<std::pair<std::uint64_t, std::size_t>>;
-    const Table& table(Form form, bool byPath) const;
-    std::string memberKey(Form form, bool byPath, std::size_t index) const;
+    // The tables, shared by the indexes over one growing member storage.
+    // They cover `members`, the longest list so far; an index over a shorter
+    // one ignores the numbers past its end.
+    struct Tables {
+        std::mutex mutex;
+        MemberList members;
+        std::unordered_multimap<std::uint64_t, std::size_t> table[3][2]; // [form][byPath]
+        bool built[3][2] = {};
+    };
+    MemberIndex(MemberList members, std::shared_ptr<Tables> tables);
+    static std::string memberKey(const Member& member, Form form, bool byPath);
+    static void enter(Tables& tables, int form, int byPath, std::size_t from);
 
-    const std::vector<Member>& members_;
-    mutable std::mutex mutex_;
-    mutable Table tables_[3][2]; // [form][byPath]
-    mutable bool built_[3][2] = {};
+    MemberList members_;
+    std::shared_ptr<Tables> tables_;
 };
 
 } // namespace kiri::lha

@@ -39,37 +39,39 @@ std::string normalisedName(std::string_view name) {
 
 using Form = MemberIndex::Form;
 
-// The members one name reaches in one form.
-void matchName(const MemberIndex& index, std::string_view rawName, const std::string& name,
-               bool byPath, Form form, std::vector<std::size_t>& found) {
+// The members one name reaches literally in one form: the name as a path,
+// wildcard characters and all, so that a member really named "a*.txt" is
+// reached by its own name alone.
+void matchLiteral(const MemberIndex& index, std::string_view rawName, const std::string& name,
+                  bool byPath, Form form, std::vector<std::size_t>& found) {
     const auto append = [&found](const std::vector<std::size_t>& more) {
         found.insert(found.end(), more.begin(), more.end());
     };
-    if (form == Form::Exact && (rawName != name || hasWildcards(name))) {
-        // The whole path as typed, for a member whose own name holds "\" or "*".
+    if (form == Form::Exact && rawName != name) {
+        // The whole path as typed, for a member whose own name holds "\".
         append(index.find(Form::Exact, true, rawName));
     }
     if (form == Form::EightThree) {
         // The name is compared as the entry line shows it, not shortened again.
-        if (!hasWildcards(name)) {
-            append(index.find(Form::EightThree, byPath, upperAscii(name)));
-        }
+        append(index.find(Form::EightThree, byPath, upperAscii(name)));
         return;
     }
-    if (!hasWildcards(name)) {
-        const std::string key = MemberIndex::keyOf(form, name);
-        // A bare name that is a top-level member's whole path names that
-        // member alone: "e archive dir/ a.txt" must not bring docs/a.txt.
-        if (!byPath) {
-            append(index.find(form, true, key));
-            if (!found.empty()) {
-                return;
-            }
+    const std::string key = MemberIndex::keyOf(form, name);
+    // A bare name that is a top-level member's whole path names that member
+    // alone: "e archive dir/ a.txt" must not bring docs/a.txt.
+    if (!byPath) {
+        append(index.find(form, true, key));
+        if (!found.empty()) {
+            return;
         }
-        append(index.find(form, byPath, key));
-        return;
     }
-    const std::vector<Member>& members = index.members();
+    append(index.find(form, byPath, key));
+}
+
+// The members a name with wildcards reaches as a pattern in one form.
+void matchPattern(const MemberIndex& index, const std::string& name, bool byPath, Form form,
+                  std::vector<std::size_t>& found) {
+    const MemberList& members = index.members();
     for (std::size_t i = 0; i < members.size(); ++i) {
         const std::string_view path = MemberIndex::pathOf(members[i]);
         const std::string_view subject = byPath ? path : MemberIndex::lastComponent(path);
@@ -77,6 +79,29 @@ void matchName(const MemberIndex& index, std::string_view rawName, const std::st
             found.push_back(i);
         }
     }
+}
+
+// The members one name reaches: literally first, in each form in turn; only
+// a name that reaches nothing literally is read as a pattern.
+std::vector<std::size_t> matchName(const MemberIndex& index, std::string_view rawName,
+                                   const std::string& name, bool byPath) {
+    std::vector<std::size_t> found;
+    for (const Form form : {Form::Exact, Form::FoldCase, Form::EightThree}) {
+        matchLiteral(index, rawName, name, byPath, form, found);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    if (!hasWildcards(name)) {
+        return found;
+    }
+    for (const Form form : {Form::Exact, Form::FoldCase}) {
+        matchPattern(index, name, byPath, form, found);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -120,13 +145,7 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
     for (const std::string& rawName : names) {
         const std::string name = normalisedName(rawName);
         const bool byPath = wholePath || name.find('/') != std::string::npos;
-        std::vector<std::size_t> found;
-        for (const Form form : {Form::Exact, Form::FoldCase, Form::EightThree}) {
-            matchName(index, rawName, name, byPath, form, found);
-            if (!found.empty()) {
-                break;
-            }
-        }
+        const std::vector<std::size_t> found = matchName(index, rawName, name, byPath);
         if (found.empty()) {
             selection.unmatchedNames.push_back(rawName);
         }

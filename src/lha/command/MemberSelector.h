@@ -23,12 +23,16 @@ struct MemberSelection {
 // the whole path of a top-level member, it names that member alone). No
 // names select every member.
 //
-// Each name is tried in three steps, the first that reaches a member wins:
+// Each name is first taken literally, as a member's path ("*", "?" and "["
+// included), in three steps, the first that reaches a member wins:
 //  1. exactly, case and all;
 //  2. without regard to ASCII case;
-//  3. (names without wildcards) against the members' upper-case 8.3 display
-//     form, "README.FIR" for readme.first; the name itself is only
-//     upper-cased, so longfilename.txt never reaches longfilename.doc.
+//  3. against the members' upper-case 8.3 display form, "README.FIR" for
+//     readme.first; the name itself is only upper-cased, so
+//     longfilename.txt never reaches longfilename.doc.
+// Only a name that reaches no member literally and holds "*" or "?" is then
+// a pattern, matched exactly and then without regard to case: a member
+// really named "a*.txt" is named by "a*.txt" alone, never with ab.txt.
 // The application names members by their true paths, so step 1 reaches them.
 // Steps 2 and 3 keep the older forms working: entry lines show names upper-
 // cased and cut to 8.3, and a command built from such a line must still find

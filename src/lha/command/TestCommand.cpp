@@ -31,7 +31,7 @@ private:
 CommandReport runTest(const CommandContext& context) {
     const OpenedArchive opened = openArchiveForCommand(context.archivePath());
     const auto& archive = opened.archive;
-    const std::vector<Member>& members = archive->members();
+    const MemberList& members = archive->memberList();
     const MemberSelection selection =
         selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
     CommandReport report;
