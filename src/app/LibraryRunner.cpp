@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -42,6 +44,46 @@ ArchiverRun LibraryRunner::callSerialised(const Call& call) {
     }
 }
 
+LibraryRunner::~LibraryRunner() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+bool LibraryRunner::post(std::function<void()> job) {
+    std::lock_guard lock(queueMutex_);
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    jobs_.push_back(std::move(job));
+    queued_.notify_one();
+    return true;
+}
+
+void LibraryRunner::serve() {
+    std::unique_lock lock(queueMutex_);
+    while (true) {
+        queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) {
+            return; // stopping, nothing left
+        }
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+}
+
 ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     if (!onApplicationThread()) {
         return callSerialised(call);
@@ -58,20 +100,25 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
 
     ArchiverRun result;
     QEventLoop loop;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            result = callSerialised(call);
-            QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    const bool posted = post([&] {
+        result = callSerialised(call);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_one();
+    });
+    if (!posted) {
         return callSerialised(call); // no thread to be had: run it here
     }
     loop.exec();
     // The loop also ends when the application is asked to quit; the run
     // itself is always awaited.
-    worker.join();
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return done; });
     return result;
 }
 

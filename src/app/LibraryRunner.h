@@ -2,8 +2,11 @@
 
 #include "app/ArchiverLibrary.h"
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 class QWidget;
 
@@ -13,7 +16,10 @@ namespace kiri::app {
 // call goes to a worker thread while the caller spins an event loop, so the
 // windows keep painting and timers keep firing; the user's input waits
 // (RunInputFilter) except for the window that is to be served. Without an
-// application, or from another thread, the call is made directly.
+// application, or from another thread, the call is made directly. One worker
+// thread, started with the first run, serves every run: the application
+// makes a run per member or file, and starting a thread for each cost more
+// than a small append itself.
 class LibraryRunner {
 public:
     using Call = std::function<ArchiverRun()>;
@@ -25,12 +31,26 @@ public:
         bool waitCursor = false;
     };
 
+    LibraryRunner() = default;
+    ~LibraryRunner();
+    LibraryRunner(const LibraryRunner&) = delete;
+    LibraryRunner& operator=(const LibraryRunner&) = delete;
+
     ArchiverRun run(const Call& call, const Options& options);
 
 private:
     ArchiverRun callSerialised(const Call& call);
+    // Hands `job` to the worker, starting it when needed; false when no
+    // thread can be had.
+    bool post(std::function<void()> job);
+    void serve();
 
     std::mutex runMutex_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 } // namespace kiri::app

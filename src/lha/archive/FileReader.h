@@ -3,7 +3,7 @@
 #include "lha/archive/FileHandle.h"
 #include "lha/format/RandomAccess.h"
 
-#include <vector>
+#include <memory>
 
 namespace kiri::lha {
 
@@ -18,7 +18,10 @@ public:
 private:
     const FileHandle& file_;
     std::uint64_t size_;
-    std::vector<std::uint8_t> window_;
+    // Left uninitialised and no larger than the file: reading the few new
+    // headers after an append must not cost a 64 KiB clear.
+    std::size_t windowCapacity_;
+    std::unique_ptr<std::uint8_t[]> window_;
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
 };

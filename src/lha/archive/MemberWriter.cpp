@@ -5,8 +5,10 @@
 #include "lha/codec/Encoder.h"
 #include "lha/format/HeaderWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -63,15 +65,19 @@ private:
 // Compressed data into the archive from a given offset, in large writes.
 class OutputSink : public ByteSink {
 public:
-    OutputSink(const FileHandle& out, std::uint64_t offset) : out_(out), position_(offset) {
-        buffer_.reserve(bufferSize);
+    // `expected`: about how much will be written; a small member gets a
+    // small buffer instead of a fresh 256 KiB mapping.
+    OutputSink(const FileHandle& out, std::uint64_t offset, std::uint64_t expected)
+        : out_(out), position_(offset),
+          capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, expected))) {
+        buffer_.reserve(capacity_);
     }
 
     void write(const std::uint8_t* data, std::size_t size) override {
-        if (buffer_.size() + size > bufferSize) {
+        if (buffer_.size() + size > capacity_) {
             flush();
         }
-        if (size >= bufferSize) {
+        if (size >= capacity_) {
             out_.writeAt(position_, data, size);
             position_ += size;
             written_ += size;
@@ -95,6 +101,7 @@ private:
     const FileHandle& out_;
     std::uint64_t position_;
     std::uint64_t written_ = 0;
+    std::size_t capacity_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -104,14 +111,16 @@ void writeHeader(const FileHandle& out, std::uint64_t offset,
     out.writeAt(offset + skip, header.data() + skip, header.size() - skip);
 }
 
-std::uint64_t storeData(SourceReader& source, OutputSink& sink) {
-    std::vector<std::uint8_t> buffer(bufferSize);
+// `expected`: the file's size; one byte more tells that it grew.
+std::uint64_t storeData(SourceReader& source, OutputSink& sink, std::uint64_t expected) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, expected + 1));
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]); // no clearing
     while (true) {
-        const std::size_t n = source.read(buffer.data(), buffer.size());
+        const std::size_t n = source.read(buffer.get(), size);
         if (n == 0) {
             break;
         }
-        sink.write(buffer.data(), n);
+        sink.write(buffer.get(), n);
     }
     sink.flush();
     return source.count();
@@ -229,7 +238,7 @@ void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
     SourceReader reader(source, shown, progress);
     std::optional<std::uint64_t> packed;
     if (m.method != "-lh0-") {
-        OutputSink sink(out, dataOffset);
+        OutputSink sink(out, dataOffset, m.originalSize);
         packed = encode(m.method, reader, sink, m.originalSize);
         sink.flush();
     }
@@ -237,8 +246,8 @@ void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
         // Not smaller: store it.
         m.method = "-lh0-";
         reader.rewind();
-        OutputSink sink(out, dataOffset);
-        packed = storeData(reader, sink);
+        OutputSink sink(out, dataOffset, m.originalSize);
+        packed = storeData(reader, sink, m.originalSize);
     }
     if (reader.count() != m.originalSize) {
         fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +

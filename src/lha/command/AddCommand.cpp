@@ -6,7 +6,10 @@
 #include "lha/command/Wildcard.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -38,8 +41,12 @@ public:
         : context_(context), report_(report),
           keepPaths_(context.line.switches.keepPaths.value_or(false)),
           recursive_(context.line.switches.recursive) {
-        std::error_code error;
-        archive_ = fs::weakly_canonical(context.archivePath(), error);
+        // The archive's identity, so that it is never added to itself (also
+        // through a link or another name): a stat, not a path resolution.
+        struct stat st {};
+        if (::stat(context.archivePath().c_str(), &st) == 0) {
+            archive_ = std::make_pair(st.st_dev, st.st_ino);
+        }
     }
 
     // No names: every file of the working directory (and below with -r2),
@@ -138,8 +145,9 @@ private:
     }
 
     void add(const fs::path& disk, const std::string& archivePath) {
-        std::error_code error;
-        if (!archive_.empty() && fs::weakly_canonical(disk, error) == archive_) {
+        struct stat st {};
+        if (archive_ && ::stat(disk.c_str(), &st) == 0 &&
+            std::make_pair(st.st_dev, st.st_ino) == *archive_) {
             return; // never the archive into itself
         }
         if (archivePath.empty() || !seen_.insert(archivePath).second) {
@@ -152,7 +160,7 @@ private:
     CommandReport& report_;
     bool keepPaths_;
     bool recursive_;
-    fs::path archive_;
+    std::optional<std::pair<dev_t, ino_t>> archive_;
     std::set<std::string> seen_;
     std::vector<NewMember> members_;
 };
