@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -23,6 +25,9 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// How long the caller and the worker wait awake for the other.
+constexpr std::chrono::microseconds spinTime{500};
 
 bool onApplicationThread() {
     auto* application = QCoreApplication::instance();
@@ -72,6 +77,14 @@ bool LibraryRunner::post(std::function<void()> job) {
 void LibraryRunner::serve() {
     std::unique_lock lock(queueMutex_);
     while (true) {
+        // The application sends its runs one after another: a short spin
+        // takes the next one without the sleep and wake-up of a wait.
+        const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
+        while (jobs_.empty() && !stopping_ && std::chrono::steady_clock::now() < spinEnd) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
         queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) {
             return; // stopping, nothing left
@@ -103,10 +116,12 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     std::mutex doneMutex;
     std::condition_variable doneSignal;
     bool done = false;
+    std::atomic<bool> finished{false};
     const bool posted = post([&] {
         result = callSerialised(call);
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        finished.store(true, std::memory_order_release);
         std::lock_guard lock(doneMutex);
         done = true;
         doneSignal.notify_one();
@@ -114,7 +129,17 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     if (!posted) {
         return callSerialised(call); // no thread to be had: run it here
     }
-    loop.exec();
+    // A run of a small member is over in well under a frame: waiting a
+    // moment for it spares the event loop's sleep and wake-up. Longer runs
+    // get the event loop.
+    const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
+    while (!finished.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < spinEnd) {
+        std::this_thread::yield();
+    }
+    if (!finished.load(std::memory_order_acquire)) {
+        loop.exec();
+    }
     // The loop also ends when the application is asked to quit; the run
     // itself is always awaited.
     std::unique_lock lock(doneMutex);
