@@ -381,14 +381,16 @@ UpdateResult Updater::run() {
         throw ArchiveError("cannot write method " + options_.method);
     }
     // A link to the archive stays a link: the archive it points to is changed.
-    std::error_code ec;
-    if (fs::is_symlink(path_, ec)) {
+    // One lstat tells both: for anything but a link it is the stat.
+    const int found = ::lstat(path_.c_str(), &oldStat_);
+    if (found == 0 && S_ISLNK(oldStat_.st_mode)) {
+        std::error_code ec;
         const fs::path resolved = fs::canonical(path_, ec);
         if (!ec) {
             path_ = resolved;
         }
     }
-    if (::stat(path_.c_str(), &oldStat_) != 0) {
+    if ((found != 0 || S_ISLNK(oldStat_.st_mode)) && ::stat(path_.c_str(), &oldStat_) != 0) {
         if (errno != ENOENT) {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
         }
