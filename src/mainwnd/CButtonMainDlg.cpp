@@ -580,6 +580,13 @@ void CButtonMainDlg::setListExtent(const QString& longestLine) {
 }
 
 void CButtonMainDlg::focusList() {
+    // Focusing the list brings its window back to the front when a closed
+    // progress or wait window had taken the activation, so the marks show
+    // in the active look again; an open modal dialog keeps it.
+    if (isVisible() && !isActiveWindow() && !isMinimized() && !QApplication::activeModalWidget() &&
+        QApplication::activeWindow() == nullptr) {
+        activateWindow();
+    }
     list_->setFocus();
 }
 
