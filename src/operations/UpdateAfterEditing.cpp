@@ -95,6 +95,10 @@ void UpdateAfterEditing::backToNoArchive() {
     states.pack = true;
     window_.SetCommandStates(states);
     window_.ClearArchive();
+    // Saved or declined, the work directory's copy is done with: a later pack
+    // starts a new archive instead of bringing the declined members back.
+    std::error_code ignored;
+    fs::remove(window_.WorkDirectory() / "newfile.lzh", ignored);
     archiveModified_ = false;
 }
 

@@ -202,11 +202,15 @@ TEST_F(UpdateTest, SaveNewArchiveAnswers) {
     EXPECT_EQ(window.states.back().pack, true);
     EXPECT_EQ(window.states.back().unpack, false);
 
-    // No: back to no archive without saving.
+    // No: back to no archive without saving; the declined copy is gone, so
+    // the next pack starts afresh.
+    EXPECT_FALSE(fs::exists(window.workDirectory / "newfile.lzh"));
+    writeFile(window.workDirectory / "newfile.lzh", "declined");
     modified = true;
     prompts.messageAnswers = {MessageAnswer::No};
     EXPECT_TRUE(Real().SaveNewArchive());
     EXPECT_FALSE(modified);
+    EXPECT_FALSE(fs::exists(window.workDirectory / "newfile.lzh"));
 }
 
 TEST_F(UpdateTest, ASaveThatCannotBeWrittenKeepsEverything) {
