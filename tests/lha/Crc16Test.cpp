@@ -16,6 +16,8 @@ TEST(Crc16, KnownVectors) {
         {std::string(16, '\xFF'), 0x7040},
         {std::string(16, '\0'), 0x0000},
         {"", 0x0000},
+        // Long enough for the eight-byte steps and an odd tail.
+        {"The quick brown fox jumps over the lazy dog", 0xFCDF},
     };
     for (const Case& c : cases) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.data.data());

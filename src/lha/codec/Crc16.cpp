@@ -6,8 +6,9 @@ namespace kiri::lha {
 
 namespace {
 
-// Slicing by 4: four tables let the loop take a 32-bit word per step.
-using Tables = std::array<std::array<std::uint16_t, 256>, 4>;
+// Slicing by 8: eight tables let the loop take eight bytes per step, which
+// matters because every extracted and every packed byte goes through here.
+using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
 
 constexpr Tables makeTables() {
     Tables t{};
@@ -19,7 +20,7 @@ constexpr Tables makeTables() {
         t[0][i] = static_cast<std::uint16_t>(crc);
     }
     for (unsigned i = 0; i < 256; ++i) {
-        for (int k = 1; k < 4; ++k) {
+        for (std::size_t k = 1; k < t.size(); ++k) {
             const std::uint16_t prev = t[k - 1][i];
             t[k][i] = static_cast<std::uint16_t>(t[0][prev & 0xFF] ^ (prev >> 8));
         }
@@ -33,11 +34,13 @@ constexpr Tables tables = makeTables();
 
 void Crc16::update(const std::uint8_t* data, std::size_t size) {
     unsigned crc = crc_;
-    while (size >= 4) {
-        const unsigned a = (data[0] | (data[1] << 8)) ^ crc;
-        crc = tables[3][a & 0xFF] ^ tables[2][a >> 8] ^ tables[1][data[2]] ^ tables[0][data[3]];
-        data += 4;
-        size -= 4;
+    while (size >= 8) {
+        const unsigned low = (data[0] | (data[1] << 8)) ^ crc;
+        crc = tables[7][low & 0xFF] ^ tables[6][low >> 8] ^ tables[5][data[2]] ^
+              tables[4][data[3]] ^ tables[3][data[4]] ^ tables[2][data[5]] ^
+              tables[1][data[6]] ^ tables[0][data[7]];
+        data += 8;
+        size -= 8;
     }
     while (size-- > 0) {
         crc = tables[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
