@@ -1,9 +1,11 @@
 #include "operations/CExtractProgressDlg.h"
 
+#include "app/RunInputFilter.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -89,6 +91,13 @@ void CExtractProgressDlg::Push(const ProgressState& state) {
         show();
     }
     repaint();
+    if (StopEnabled != 0) {
+        // A run of a small member can be over before the door looks at any
+        // event: the stop button is served here too, between the runs, and
+        // only it.
+        const app::RunInputFilter onlyThisWindow(this);
+        QCoreApplication::processEvents();
+    }
 }
 
 void CExtractProgressDlg::onStop() {

@@ -1,9 +1,11 @@
 #include "operations/CPackProgressDlg.h"
 
+#include "app/RunInputFilter.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -77,6 +79,13 @@ void CPackProgressDlg::Push(const ProgressState& state) {
         show();
     }
     repaint();
+    if (StopEnabled != 0) {
+        // A run of a small member can be over before the door looks at any
+        // event: the stop button is served here too, between the runs, and
+        // only it.
+        const app::RunInputFilter onlyThisWindow(this);
+        QCoreApplication::processEvents();
+    }
 }
 
 void CPackProgressDlg::showEvent(QShowEvent* event) {

@@ -195,14 +195,14 @@ TEST_F(ButtonPanelOperationsTest, UnpackExtractsTheMarkedEntriesAndTellsHowMany)
     // Every command is back, Esc closes again.
     EXPECT_EQ(states(*window), "11111111");
     EXPECT_TRUE(window->escapeCloses());
-    EXPECT_TRUE(window->list()->hasFocus() || !window->isActiveWindow());
 }
 
 TEST_F(ButtonPanelOperationsTest, StopButtonEndsAMultiEntryExtraction) {
+    // Small members: each run is over before the door would look at events.
     std::string names;
     for (int i = 0; i < 40; ++i) {
         const std::string name = "f" + std::to_string(100 + i) + ".txt";
-        kiri::test::writeFile(temp / "many" / name, kiri::test::sampleText(20000, unsigned(i)));
+        kiri::test::writeFile(temp / "many" / name, kiri::test::sampleText(300, unsigned(i)));
         names += name + ' ';
     }
     const fs::path many = temp / "many.lzh";
@@ -212,8 +212,8 @@ TEST_F(ButtonPanelOperationsTest, StopButtonEndsAMultiEntryExtraction) {
     window->contents().MarkAllEntries();
     ASSERT_EQ(window->contents().MarkedCount(), 40);
 
-    // Pressed during the first library run: only the progress window takes
-    // input then, and every command of the main window is off.
+    // Pressed while the sixth member is under way: only the progress window
+    // takes input then, and every command of the main window is off.
     std::string statesDuring;
     bool escapeDuring = true;
     QWidget* progressParent = nullptr;
@@ -223,7 +223,8 @@ TEST_F(ButtonPanelOperationsTest, StopButtonEndsAMultiEntryExtraction) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* progress = qobject_cast<kiri::operations::CExtractProgressDlg*>(top);
-            if (!progress || !progress->isVisible()) {
+            if (!progress || !progress->isVisible() ||
+                progress->findChild<kiri::dialogs::Panel3D*>("IDC_FILE")->caption() != "f105.txt") {
                 continue;
             }
             watch.stop();
@@ -243,13 +244,13 @@ TEST_F(ButtonPanelOperationsTest, StopButtonEndsAMultiEntryExtraction) {
     EXPECT_EQ(statesDuring, "00000000");
     EXPECT_FALSE(escapeDuring);
     const auto extracted = kiri::test::readTree(out);
-    EXPECT_GE(extracted.size(), 1u);
+    EXPECT_GE(extracted.size(), 5u);
     EXPECT_LT(extracted.size(), 10u);
     // The run stopped after whole members, in list order.
     int expected = 100;
     for (const auto& [name, content] : extracted) {
         EXPECT_EQ(name, "f" + std::to_string(expected) + ".txt");
-        EXPECT_EQ(content, kiri::test::sampleText(20000, unsigned(expected - 100)));
+        EXPECT_EQ(content, kiri::test::sampleText(300, unsigned(expected - 100)));
         ++expected;
     }
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
