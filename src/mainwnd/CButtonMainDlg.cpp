@@ -17,6 +17,7 @@
 #include "operations/ArchiveOperations.h"
 #include "operations/ContentsOperationWindow.h"
 #include "operations/MessageBoxPrompts.h"
+#include "operations/UnsavedArchiveRescue.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
+#include <cstdio>
 
 namespace kiri::mainwnd {
 
@@ -498,6 +500,15 @@ void CButtonMainDlg::shutdown(bool interactive) {
         reportSettingsWrite(written);
     }
     if (workDirectory_) {
+        // Ended without the save question (a termination signal): a changed
+        // new archive is copied out before its directory goes.
+        if (operations_ && operations_->ArchiveModified()) {
+            if (const auto kept = operations::RescueUnsavedArchive(
+                    workDirectory_->FilesystemPath(), operations::DefaultRecoveryDirectory())) {
+                std::fprintf(stderr, "kiri: the new archive was not saved; it is kept as %s\n",
+                             kept->c_str());
+            }
+        }
         workDirectory_->Remove();
     }
     dialogs::HelpWindow::closeHelp();

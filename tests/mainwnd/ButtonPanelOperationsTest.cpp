@@ -334,6 +334,36 @@ TEST_F(ButtonPanelOperationsTest, PackFromTheFileDialogThenCloseAsksToSaveTheNew
     EXPECT_EQ(window->result(), 1);
 }
 
+// A termination signal ends the window with done(1), without the save
+// question: the changed new archive is copied out before the work directory
+// goes.
+TEST_F(ButtonPanelOperationsTest, EndingWithoutTheSaveQuestionKeepsTheNewArchive) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((temp / "data").string()));
+    kiri::test::writeFile(temp / "pick" / "added.txt", "kept after a signal\n");
+    auto window = open();
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<kiri::dialogs::COpenFileDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("IDC_FILENAME")->setText(Q(temp / "pick" / "added.txt"));
+        dialog->findChild<QPushButton*>("IDOK")->click();
+    });
+    QTest::mouseClick(button(*window, "IDC_PACK"), Qt::LeftButton);
+    ASSERT_TRUE(window->operations().ArchiveModified());
+    const fs::path work = window->workDirectory()->FilesystemPath();
+
+    script.messages.clear();
+    window->done(1);
+    EXPECT_TRUE(script.messages.isEmpty()) << "nothing may be asked on this path";
+    EXPECT_FALSE(fs::exists(work));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(temp / "data" / "kiri" / "recovered")) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(memberPaths(kept[0]), QStringList{"added.txt"});
+    qunsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(ButtonPanelOperationsTest, OpenCommandOffersTheNewArchiveFirstAndSavesIt) {
     kiri::test::writeFile(temp / "pick" / "added.txt", "added\n");
     auto window = open();
