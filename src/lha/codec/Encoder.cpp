@@ -39,7 +39,10 @@ unsigned threadCount(const EncodeOptions& options) {
     if (options.threads != 0) {
         return options.threads;
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    // Asked once: the query reads sysfs, a fixed cost that small members felt.
+    static const unsigned available =
+        std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    return available;
 }
 
 // Small inputs get a small hash table: clearing it is a fixed cost per member.
