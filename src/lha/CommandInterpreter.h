@@ -16,6 +16,11 @@ struct CommandHooks {
     std::function<Answer(const std::filesystem::path& existing)> askOverwrite;
     // Progress of the whole run in bytes of member data.
     std::function<void(std::uint64_t done, std::uint64_t total, const std::string& name)> progress;
+    // When set, the listing (l, v) is handed here in pieces as it is written
+    // instead of being collected in the result, so that a terminal prints a
+    // long listing without holding it whole; the pieces joined are the text
+    // the result would carry. Other output stays in the result.
+    std::function<void(std::string_view piece)> output;
 };
 
 struct CommandResult {

@@ -146,6 +146,38 @@ TEST_F(CommandInterpreterTest, ListingOffsetFollowsTheArchiveArgument) {
     }
 }
 
+TEST_F(CommandInterpreterTest, StreamedListingJoinsToTheCollectedText) {
+    // Enough members for a listing of several pieces.
+    for (int i = 0; i < 1500; ++i) {
+        writeFile(work / "many" / ("member-" + std::to_string(i) + ".txt"), std::to_string(i));
+    }
+    ASSERT_EQ(run("a -r2 -x1 " + arc + " many").status, 0);
+    const std::string damaged = (dir / "damaged.lzh").string();
+    fs::copy_file(archive, damaged);
+    fs::resize_file(damaged, fs::file_size(damaged) - 3); // the last member's data cut off
+    for (const std::string& command :
+         {"l -x " + arc, "v " + arc, "l " + arc + " member-7.txt nothing.txt", "l " + damaged}) {
+        const CommandResult collected = run(command);
+        std::vector<std::string> pieces;
+        CommandHooks hooks;
+        hooks.output = [&](std::string_view piece) { pieces.emplace_back(piece); };
+        const CommandResult streamed = runCommand(command, work, hooks);
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            joined += piece;
+        }
+        EXPECT_EQ(streamed.status, collected.status) << command;
+        // What was not streamed (the errors) follows the pieces.
+        EXPECT_EQ(joined + streamed.output, collected.output) << command;
+        EXPECT_FALSE(joined.empty()) << command;
+    }
+    std::vector<std::size_t> sizes;
+    CommandHooks hooks;
+    hooks.output = [&](std::string_view piece) { sizes.push_back(piece.size()); };
+    ASSERT_EQ(runCommand("l -x " + arc, work, hooks).status, 0);
+    EXPECT_GE(sizes.size(), 2u); // in pieces, not whole
+}
+
 TEST_F(CommandInterpreterTest, ExtractCommandsOfTheApplicationReachTheirFiles) {
     packFixture();
     const std::string dest = (dir / "dest").string() + "/";

@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
             progress.update(done, total, name);
         }
     };
+    // A long listing is printed as it is written rather than held whole.
+    hooks.output = [](std::string_view piece) {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    };
     catchInterrupts();
 
     const kiri::lha::CommandReport report = kiri::lha::executeCommand(command, {}, hooks);

@@ -288,6 +288,9 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
     if (cache.archive && cache.path == key && sameFile(cache, st)) {
         return cache.archive;
     }
+    // The stale index is let go before the new one is read, so that the two
+    // are not held at once.
+    cache = CacheEntry{};
     auto archive = open(path);
     // Remember what the open file really is, in case it changed after stat().
     struct stat opened {};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace kiri::lha {
 
@@ -19,7 +20,10 @@ CommandResult runCommand(std::string_view commandText,
                          const std::filesystem::path& workingDirectory, const CommandHooks& hooks) {
     std::lock_guard lock(runMutex);
     CommandReport report = executeCommand(commandText, workingDirectory, hooks);
-    return CommandResult{report.status, report.output + report.errors};
+    // Appended in place: a long listing is not copied.
+    CommandResult result{report.status, std::move(report.output)};
+    result.output += report.errors;
+    return result;
 }
 
 void setBackgroundMode(int flag) {

@@ -175,12 +175,25 @@ std::string ListingWriter::write(std::string_view archiveArgumentText,
                                  const std::vector<std::string>& problems) const {
     std::string text;
     text.reserve(headerSize + archiveArgumentText.size() + members.size() * 120 + 200);
+    write(
+        archiveArgumentText, members.size(),
+        [&members](std::size_t index) -> const Member& { return members[index]; }, problems,
+        [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void ListingWriter::write(std::string_view archiveArgumentText, std::size_t count,
+                          const MemberAt& memberAt, const std::vector<std::string>& problems,
+                          const Sink& sink) const {
+    std::string text;
+    text.reserve(pieceSize + 4096);
     text += firstLinePrefix;
     text += archiveArgumentText;
     text += '\n';
-    text += headingLines(members.size());
+    text += headingLines(count);
     std::uint64_t original = 0, packed = 0;
-    for (const Member& member : members) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Member& member = memberAt(i);
         text += member.path;
         text += '\n';
         text += informationLine(member);
@@ -188,13 +201,17 @@ std::string ListingWriter::write(std::string_view archiveArgumentText,
             original += member.originalSize;
             packed += member.compressedSize;
         }
+        if (text.size() >= pieceSize) {
+            sink(text);
+            text.clear();
+        }
     }
     text += separatorLine();
-    text += totalsLine(members.size(), original, packed);
+    text += totalsLine(count, original, packed);
     for (const std::string& problem : problems) {
         text += "warning: " + problem + "\n";
     }
-    return text;
+    sink(text);
 }
 
 } // namespace kiri::lha

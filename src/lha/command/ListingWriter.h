@@ -3,6 +3,7 @@
 #include "lha/Member.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ public:
 
     std::string write(std::string_view archiveArgumentText, const std::vector<Member>& members,
                       const std::vector<std::string>& problems = {}) const;
+
+    // The same listing of `count` members, `memberAt(i)` giving the i-th,
+    // handed to `sink` in pieces of about `pieceSize` bytes as it is written:
+    // neither the members nor the text need be held whole.
+    using Sink = std::function<void(std::string_view piece)>;
+    using MemberAt = std::function<const Member&(std::size_t index)>;
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    void write(std::string_view archiveArgumentText, std::size_t count, const MemberAt& memberAt,
+               const std::vector<std::string>& problems, const Sink& sink) const;
 
     static std::string headingLines(std::uint64_t memberCount);
     static std::string separatorLine();
