@@ -112,7 +112,7 @@ void writeHeader(const FileHandle& out, std::uint64_t offset,
 }
 
 // `expected`: the file's size; one byte more tells that it grew.
-std::uint64_t storeData(SourceReader& source, OutputSink& sink, std::uint64_t expected) {
+std::uint64_t storeData(SourceReader& source, ByteSink& sink, std::uint64_t expected) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, expected + 1));
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]); // no clearing
     while (true) {
@@ -122,8 +122,37 @@ std::uint64_t storeData(SourceReader& source, OutputSink& sink, std::uint64_t ex
         }
         sink.write(buffer.get(), n);
     }
-    sink.flush();
     return source.count();
+}
+
+// Encoded data into memory, behind the header already there.
+class MemorySink : public ByteSink {
+public:
+    explicit MemorySink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    void write(const std::uint8_t* data, std::size_t size) override {
+        bytes_.insert(bytes_.end(), data, data + size);
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+// Checks that the whole source was read and builds the final header, of the
+// provisional one's length.
+void finishMember(const SourceReader& reader, Member& m, std::uint64_t packed,
+                  std::vector<std::uint8_t>& header) {
+    const auto fail = [&](const std::string& why) { throw MemberError(m.path + ": " + why); };
+    if (reader.count() != m.originalSize) {
+        fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
+             std::to_string(m.originalSize) + " expected)");
+    }
+    m.compressedSize = packed;
+    m.crc = reader.crc();
+    std::vector<std::uint8_t> final = HeaderWriter::build(m);
+    if (final.size() != header.size()) {
+        fail("header size changed while writing");
+    }
+    header = std::move(final);
 }
 
 } // namespace
@@ -152,9 +181,8 @@ std::string MemberWriter::normalizedPath(const std::string& archivePath, bool di
     return out;
 }
 
-MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t offset,
-                                          const NewMember& request, const WriteOptions& options,
-                                          bool holdFirstByte, const Progress& progress) {
+MemberWriter::Prepared MemberWriter::prepare(const NewMember& request,
+                                             const WriteOptions& options) {
     const std::string shown = request.archivePath;
     const auto fail = [&](const std::string& why) { throw MemberError(shown + ": " + why); };
 
@@ -210,12 +238,21 @@ MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t o
     } catch (const MemberError& e) {
         fail(e.what());
     }
+    return Prepared{std::move(m), std::move(source), std::move(header)};
+}
+
+MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t offset,
+                                          const NewMember& request, const WriteOptions& options,
+                                          bool holdFirstByte, const Progress& progress) {
+    Prepared prepared = prepare(request, options);
+    Member& m = prepared.member;
+    std::vector<std::uint8_t>& header = prepared.header;
     Written written;
     written.path = m.path;
     const std::uint64_t dataOffset = offset + header.size();
     if (m.type == MemberType::File && m.originalSize > 0) {
         try {
-            writeData(out, offset, header, holdFirstByte, source, m, progress);
+            writeData(out, offset, header, holdFirstByte, prepared.source, m, progress);
         } catch (const SourceFailedMidway&) {
             throw;
         } catch (const MemberError& e) {
@@ -232,14 +269,13 @@ void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
                              std::vector<std::uint8_t>& header, bool holdFirstByte,
                              const FileHandle& source, Member& m, const Progress& progress) {
     const std::string shown = m.path;
-    const auto fail = [&](const std::string& why) { throw MemberError(shown + ": " + why); };
     const std::uint64_t dataOffset = offset + header.size();
     writeHeader(out, offset, header, holdFirstByte);
     SourceReader reader(source, shown, progress);
     std::optional<std::uint64_t> packed;
     if (m.method != "-lh0-") {
         OutputSink sink(out, dataOffset, m.originalSize);
-        packed = encode(m.method, reader, sink, m.originalSize);
+        packed = kiri::lha::encode(m.method, reader, sink, m.originalSize);
         sink.flush();
     }
     if (!packed) {
@@ -248,18 +284,63 @@ void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
         reader.rewind();
         OutputSink sink(out, dataOffset, m.originalSize);
         packed = storeData(reader, sink, m.originalSize);
+        sink.flush();
     }
-    if (reader.count() != m.originalSize) {
-        fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
-             std::to_string(m.originalSize) + " expected)");
+    finishMember(reader, m, *packed, header);
+}
+
+std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& request,
+                                                          const WriteOptions& options,
+                                                          std::uint64_t sizeLimit) {
+    Prepared prepared = prepare(request, options);
+    Member& m = prepared.member;
+    if (m.type == MemberType::File && m.originalSize > sizeLimit) {
+        return std::nullopt;
     }
-    m.compressedSize = *packed;
-    m.crc = reader.crc();
-    std::vector<std::uint8_t> final = HeaderWriter::build(m);
-    if (final.size() != header.size()) {
-        fail("header size changed while writing");
+    Encoded encoded;
+    encoded.path = m.path;
+    encoded.headerSize = prepared.header.size();
+    std::vector<std::uint8_t>& bytes = encoded.bytes;
+    bytes = prepared.header;
+    if (m.type != MemberType::File || m.originalSize == 0) {
+        return encoded;
     }
-    header = std::move(final);
+    try {
+        const Progress none;
+        SourceReader reader(prepared.source, m.path, none);
+        MemorySink sink(bytes);
+        std::optional<std::uint64_t> packed;
+        if (m.method != "-lh0-") {
+            // This thread only: the caller runs one encoding per core.
+            packed = kiri::lha::encode(m.method, reader, sink, m.originalSize, EncodeOptions{1});
+        }
+        if (!packed) {
+            m.method = "-lh0-";
+            reader.rewind();
+            bytes.resize(encoded.headerSize);
+            packed = storeData(reader, sink, m.originalSize);
+        }
+        finishMember(reader, m, *packed, prepared.header);
+    } catch (const SourceFailedMidway&) {
+        throw;
+    } catch (const MemberError& e) {
+        throw SourceFailedMidway(e.what()); // as write() would have seen it
+    }
+    std::copy(prepared.header.begin(), prepared.header.end(), bytes.begin());
+    encoded.sourceBytes = m.originalSize;
+    return encoded;
+}
+
+MemberWriter::Written MemberWriter::place(const FileHandle& out, std::uint64_t offset,
+                                          Encoded&& encoded, bool holdFirstByte) {
+    const std::size_t skip = holdFirstByte ? 1 : 0;
+    out.writeAt(offset + skip, encoded.bytes.data() + skip, encoded.bytes.size() - skip);
+    Written written;
+    written.end = offset + encoded.bytes.size();
+    written.header.assign(encoded.bytes.begin(),
+                          encoded.bytes.begin() + static_cast<std::ptrdiff_t>(encoded.headerSize));
+    written.path = std::move(encoded.path);
+    return written;
 }
 
 } // namespace kiri::lha

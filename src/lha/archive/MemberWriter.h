@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
         std::string path;                 // the member path stored
     };
 
+    // A member encoded into memory, to be placed into an archive later.
+    struct Encoded {
+        std::vector<std::uint8_t> bytes; // the final header, then the data
+        std::size_t headerSize = 0;
+        std::string path;              // the member path stored
+        std::uint64_t sourceBytes = 0; // bytes read from the source
+    };
+
     // Called with the bytes of source data read since the last call.
     using Progress = std::function<void(std::uint64_t bytes)>;
 
@@ -47,11 +56,28 @@ public:
                          const WriteOptions& options, bool holdFirstByte,
                          const Progress& progress = {});
 
+    // write() in two halves: encode() builds the member in memory, place()
+    // writes it at `offset` of `out` as write() would have. encode() throws
+    // as write() does (writing nothing anywhere), and returns nothing when
+    // the file is larger than `sizeLimit` (write() is then to stream it).
+    static std::optional<Encoded> encode(const NewMember& member, const WriteOptions& options,
+                                         std::uint64_t sizeLimit);
+    static Written place(const FileHandle& out, std::uint64_t offset, Encoded&& encoded,
+                         bool holdFirstByte);
+
     // The member path to store for an archive path as given: no leading
     // "/", "./" or "../", "." parts dropped, "/" at the end of a directory.
     static std::string normalizedPath(const std::string& archivePath, bool directory);
 
 private:
+    // A member described and its source opened; nothing written yet.
+    struct Prepared {
+        Member member;
+        FileHandle source;
+        std::vector<std::uint8_t> header; // with provisional sizes
+    };
+    static Prepared prepare(const NewMember& request, const WriteOptions& options);
+
     // The data part of write(): header, encoded or stored data, final header.
     static void writeData(const FileHandle& out, std::uint64_t offset,
                           std::vector<std::uint8_t>& header, bool holdFirstByte,

@@ -6,12 +6,15 @@
 // write puts the first new header's first byte over the marker, and a second
 // fsync makes it durable. Anything else (a replacement, a deletion) builds a
 // new file beside the archive, copying unchanged members byte for byte, and
-// renames it over the old one after an fsync. On any failure the new bytes are
+// renames it over the old one after an fsync. Either way the new members are
+// written in order by this thread, while ParallelAdd encodes the small ones
+// that come next on worker threads. On any failure the new bytes are
 // cut off or the new file is removed: the old archive stays as it was.
 #include "lha/Archive.h"
 #include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/MemberWriter.h"
+#include "lha/archive/ParallelAdd.h"
 #include "lha/codec/Encoder.h"
 
 #include <cerrno>
@@ -56,6 +59,7 @@ struct PlannedAdd {
     NewMember member;
     std::string key;                  // normalised path, no trailing "/"
     const Member* replaces = nullptr; // the member of the same path
+    std::uint64_t size = 0;           // a file's size when planned
 };
 
 void syncDirectory(const fs::path& dir) {
@@ -76,8 +80,9 @@ std::string temporaryName(const fs::path& archivePath) {
 class Updater {
 public:
     Updater(const fs::path& path, const UpdateRequest& request, const WriteOptions& options,
-            const ProgressCallback& progress)
-        : path_(path), request_(request), options_(options), progress_(progress) {}
+            const ProgressCallback& progress, const ParallelAdd::Settings& settings)
+        : path_(path), request_(request), options_(options), progress_(progress),
+          settings_(settings) {}
 
     UpdateResult run();
 
@@ -86,8 +91,11 @@ private:
     std::uint64_t totalBytes() const;
     // Writes one new member; on a source problem records the failure and
     // returns nothing.
-    std::optional<MemberWriter::Written> writeMember(const FileHandle& out, std::uint64_t offset,
-                                                     const PlannedAdd& add, bool holdFirstByte);
+    std::optional<MemberWriter::Written> writeMember(ParallelAdd& encoder, const FileHandle& out,
+                                                     std::uint64_t offset, const PlannedAdd& add,
+                                                     bool holdFirstByte);
+    // What ParallelAdd needs of one addition.
+    ParallelAdd::Job job(const PlannedAdd& add) const;
     bool canAppend() const;
     void append();
     void rewrite();
@@ -97,6 +105,7 @@ private:
     const UpdateRequest& request_;
     const WriteOptions& options_;
     const ProgressCallback& progress_;
+    const ParallelAdd::Settings& settings_;
     std::shared_ptr<const Archive> old_;
     struct stat oldStat_ {};
     std::vector<PlannedAdd> adds_;
@@ -151,7 +160,8 @@ void Updater::plan() {
             result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
             continue;
         }
-        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)), nullptr};
+        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)), nullptr,
+                     S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0};
         if (p.key.empty()) {
             result_.failures.push_back(add.archivePath + ": empty member name");
             continue;
@@ -181,10 +191,13 @@ void Updater::plan() {
     }
 }
 
-std::optional<MemberWriter::Written> Updater::writeMember(const FileHandle& out,
-                                                          std::uint64_t offset,
-                                                          const PlannedAdd& add,
-                                                          bool holdFirstByte) {
+ParallelAdd::Job Updater::job(const PlannedAdd& add) const {
+    return {&add.member, add.size};
+}
+
+std::optional<MemberWriter::Written>
+Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t offset,
+                     const PlannedAdd& add, bool holdFirstByte) {
     const auto progress = [&](std::uint64_t bytes) {
         done_ += bytes;
         if (progress_) {
@@ -192,8 +205,18 @@ std::optional<MemberWriter::Written> Updater::writeMember(const FileHandle& out,
         }
     };
     try {
-        auto written =
-            MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
+        std::optional<MemberWriter::Encoded> encoded = encoder.take(add.member);
+        MemberWriter::Written written;
+        if (encoded) {
+            const std::uint64_t read = encoded->sourceBytes;
+            written = MemberWriter::place(out, offset, std::move(*encoded), holdFirstByte);
+            if (read > 0) {
+                progress(read);
+            }
+        } else {
+            written =
+                MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
+        }
         result_.added.push_back(written.path);
         return written;
     } catch (const SourceFailedMidway&) {
@@ -238,10 +261,15 @@ void Updater::append() {
         ::fsync(out.get());
     };
     try {
+        std::vector<ParallelAdd::Job> jobs;
+        for (const PlannedAdd& add : adds_) {
+            jobs.push_back(job(add));
+        }
+        ParallelAdd encoder(std::move(jobs), options_, settings_);
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
         for (const PlannedAdd& add : adds_) {
-            auto written = writeMember(out, firstByte ? pos : marker, add, !firstByte);
+            auto written = writeMember(encoder, out, firstByte ? pos : marker, add, !firstByte);
             if (!written) {
                 continue;
             }
@@ -302,6 +330,23 @@ void Updater::rewrite() {
                 replacement[add.replaces] = &add;
             }
         }
+        // Replacements in the old members' order, then the new names.
+        std::vector<ParallelAdd::Job> jobs;
+        if (old_) {
+            const MemberList& members = old_->memberList();
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const auto it = replacement.find(&members[i]);
+                if (!removed_[i] && it != replacement.end()) {
+                    jobs.push_back(job(*it->second));
+                }
+            }
+        }
+        for (const PlannedAdd& add : adds_) {
+            if (!add.replaces) {
+                jobs.push_back(job(add));
+            }
+        }
+        ParallelAdd encoder(std::move(jobs), options_, settings_);
         const auto copy = [&](std::uint64_t from, std::uint64_t length) {
             HandleSink sink(out, pos);
             old_->copyStored(from, length, sink);
@@ -317,7 +362,7 @@ void Updater::rewrite() {
                 }
                 const auto it = replacement.find(&m);
                 if (it != replacement.end()) {
-                    if (auto written = writeMember(out, pos, *it->second, false)) {
+                    if (auto written = writeMember(encoder, out, pos, *it->second, false)) {
                         pos = written->end;
                         ++kept;
                         continue;
@@ -332,7 +377,7 @@ void Updater::rewrite() {
             if (add.replaces) {
                 continue;
             }
-            if (auto written = writeMember(out, pos, add, false)) {
+            if (auto written = writeMember(encoder, out, pos, add, false)) {
                 pos = written->end;
                 ++kept;
             }
@@ -427,8 +472,15 @@ UpdateResult Updater::run() {
 } // namespace
 
 UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& request,
+                           const WriteOptions& options, const ProgressCallback& progress,
+                           const ParallelAdd::Settings& settings) {
+    return Updater(archivePath, request, options, progress, settings).run();
+}
+
+UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& request,
                            const WriteOptions& options, const ProgressCallback& progress) {
-    return Updater(archivePath, request, options, progress).run();
+    static const ParallelAdd::Settings defaults;
+    return updateArchive(archivePath, request, options, progress, defaults);
 }
 
 } // namespace kiri::lha

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "lha/Archive.h"
+#include "lha/archive/MemberWriter.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kiri::lha {
+
+// Encodes the small members of one change ahead of the writer.
+//
+// The writer takes the members in the order it writes them; worker threads
+// encode the next small ones into memory meanwhile, in that same order, so
+// that the archive gets exactly the bytes one thread would write. A large
+// member is left to the writer, which streams it (the encoder splits a large
+// input over threads by itself). The bytes of members encoded but not yet
+// taken are capped, so memory does not grow with the number of files.
+class ParallelAdd {
+public:
+    struct Settings {
+        unsigned threads = defaultThreads();            // 1: the writer streams every member
+        std::uint64_t memberLimit = 1024 * 1024;        // larger files are streamed
+        std::uint64_t bytesInFlight = 32 * 1024 * 1024; // source bytes encoded ahead
+    };
+
+    struct Job {
+        const NewMember* member = nullptr;
+        std::uint64_t size = 0; // the file's size when planned; 0 for others
+    };
+
+    // Hardware threads, at most 8; asked once.
+    static unsigned defaultThreads();
+
+    // Starts the workers over `jobs`, in the order they will be taken.
+    ParallelAdd(std::vector<Job> jobs, const WriteOptions& options, const Settings& settings);
+    // Stops the workers and waits for them (after a failure or a stop too).
+    ~ParallelAdd();
+    ParallelAdd(const ParallelAdd&) = delete;
+    ParallelAdd& operator=(const ParallelAdd&) = delete;
+
+    // The next job's member, encoded; nothing when the writer is to stream it
+    // itself. Rethrows what encoding it threw (MemberError when nothing could
+    // be stored, SourceFailedMidway when the source failed while read).
+    std::optional<MemberWriter::Encoded> take(const NewMember& expected);
+
+    // The most source bytes held encoded ahead at once.
+    std::uint64_t peakBytesInFlight() const;
+
+private:
+    struct Slot {
+        bool ready = false;
+        std::optional<MemberWriter::Encoded> encoded;
+        std::exception_ptr error;
+    };
+
+    bool streamed(std::size_t index) const;
+    void work();
+    void stop();
+
+    std::vector<Job> jobs_;
+    const WriteOptions& options_;
+    Settings settings_;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> workers_;
+    mutable std::mutex mutex_;
+    std::condition_variable roomFreed_; // to the workers
+    std::condition_variable slotReady_; // to the writer
+    std::size_t nextToEncode_ = 0;
+    std::size_t nextToTake_ = 0;
+    std::uint64_t inFlight_ = 0;
+    std::uint64_t peak_ = 0;
+    bool stopping_ = false;
+};
+
+// updateArchive() with the parallel add's settings given.
+UpdateResult updateArchive(const std::filesystem::path& archivePath, const UpdateRequest& request,
+                           const WriteOptions& options, const ProgressCallback& progress,
+                           const ParallelAdd::Settings& settings);
+
+} // namespace kiri::lha
