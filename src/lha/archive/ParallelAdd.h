@@ -27,7 +27,7 @@ public:
     struct Settings {
         unsigned threads = defaultThreads();            // 1: the writer streams every member
         std::uint64_t memberLimit = 1024 * 1024;        // larger files are streamed
-        std::uint64_t bytesInFlight = 32 * 1024 * 1024; // source bytes encoded ahead
+        std::uint64_t bytesInFlight = 12 * 1024 * 1024; // source bytes encoded ahead
     };
 
     struct Job {
