@@ -170,7 +170,7 @@ void COpenFileDlg::createControls() {
     connect(dateCheck_, &QCheckBox::clicked, this, [this](bool on) {
         state_.setDateOrder(on);
         fillFileList();
-        nameEdit_->setText(state_.fileSpec());
+        nameEdit_->setText(state_.filePattern());
         nameEdit_->setFocus();
         nameEdit_->selectAll();
     });
@@ -268,16 +268,16 @@ void COpenFileDlg::chooseVolume(int index) {
     showCurrentDir();
     fillDirectoryList(false);
     fillFileList();
-    nameEdit_->setText(state_.fileSpec());
+    nameEdit_->setText(state_.filePattern());
 }
 
 void COpenFileDlg::chooseType(int index) {
     if (index < 0) {
         return;
     }
-    state_.setFileSpec(OpenFileState::patternOfType(typeBox_->itemText(index)));
+    state_.setFilePattern(OpenFileState::patternOfType(typeBox_->itemText(index)));
     fillFileList();
-    nameEdit_->setText(state_.fileSpec());
+    nameEdit_->setText(state_.filePattern());
 }
 
 void COpenFileDlg::openDirectory(int row) {
@@ -287,7 +287,7 @@ void COpenFileDlg::openDirectory(int row) {
     showCurrentDir();
     fillFileList();
     fillDirectoryList(true);
-    nameEdit_->setText(state_.fileSpec());
+    nameEdit_->setText(state_.filePattern());
 }
 
 void COpenFileDlg::chooseHistory(int number) {
@@ -307,7 +307,7 @@ void COpenFileDlg::chooseHistory(int number) {
     showCurrentDir();
     fillFileList();
     fillDirectoryList(false);
-    nameEdit_->setText(state_.fileSpec());
+    nameEdit_->setText(state_.filePattern());
     nameEdit_->setFocus();
 }
 
@@ -342,7 +342,7 @@ void COpenFileDlg::accept() {
     }
     const auto result = state_.ok(nameEdit_->text());
     if (result.kind == OpenFileState::OkResult::NewPattern) {
-        state_.setFileSpec(nameEdit_->text().trimmed());
+        state_.setFilePattern(nameEdit_->text().trimmed());
         fillFileList();
         return;
     }

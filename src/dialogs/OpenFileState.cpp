@@ -95,7 +95,7 @@ QString OpenFileState::patternOfType(const QString& typeText) {
 }
 
 OpenFileState::OpenFileState(int mode, const QString& initialDir)
-    : mode_(mode), fileSpec_(initialPattern(mode)) {
+    : mode_(mode), filePattern_(initialPattern(mode)) {
     const QString start = initialDir.isEmpty() ? QDir::currentPath() : initialDir;
     const QFileInfo info(start);
     // An unusable start directory falls back to the current one, silently.
@@ -176,7 +176,7 @@ std::vector<OpenFileState::FileItem> OpenFileState::files() const {
     const QDir dir(currentDir_);
     for (const QFileInfo& info :
          dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (matchesPattern(info.fileName(), fileSpec_)) {
+        if (matchesPattern(info.fileName(), filePattern_)) {
             found.push_back({info.fileName(), info.lastModified()});
         }
     }

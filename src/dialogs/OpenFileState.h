@@ -28,8 +28,8 @@ public:
     int mode() const { return mode_; }
     const QString& currentDir() const { return currentDir_; }
     void setCurrentDir(const QString& dir);
-    const QString& fileSpec() const { return fileSpec_; }
-    void setFileSpec(const QString& spec) { fileSpec_ = spec; }
+    const QString& filePattern() const { return filePattern_; }
+    void setFilePattern(const QString& pattern) { filePattern_ = pattern; }
     bool dateOrder() const { return dateOrder_; }
     void setDateOrder(bool on) { dateOrder_ = on; }
 
@@ -80,7 +80,7 @@ private:
 
     int mode_;
     QString currentDir_;
-    QString fileSpec_;
+    QString filePattern_;
     bool dateOrder_ = false;
 };
 

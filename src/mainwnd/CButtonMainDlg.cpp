@@ -88,14 +88,14 @@ void CButtonMainDlg::createControls() {
     buttonFrame_ = new dialogs::Panel3D(this);
     nameControl(buttonFrame_, "IDC_PANEL3D1", 109);
 
-    struct ButtonSpec {
+    struct ButtonDescription {
         QPushButton** slot;
         const char* name;
         int id;
         const char* text;
         bool enabled;
     };
-    const ButtonSpec specs[] = {
+    const ButtonDescription descriptions[] = {
         {&open_, "IDC_FILEOPEN", 129, "開く(&O)", true},
         {&unpack_, "IDC_UNPACK", 102, "解凍(&E)", false},
         {&pack_, "IDC_PACK", 103, "圧縮(&U)", true},
@@ -106,13 +106,13 @@ void CButtonMainDlg::createControls() {
         {&end_, "IDC_END", 108, "終了(&X)", true},
     };
     for (size_t i = 0; i < buttons_.size(); ++i) {
-        auto* button = new QPushButton(QString::fromUtf8(specs[i].text), this);
-        nameControl(button, specs[i].name, specs[i].id);
-        button->setEnabled(specs[i].enabled);
+        auto* button = new QPushButton(QString::fromUtf8(descriptions[i].text), this);
+        nameControl(button, descriptions[i].name, descriptions[i].id);
+        button->setEnabled(descriptions[i].enabled);
         // Enter on a focused button presses it; the dialog itself has no
         // default button.
         button->setAutoDefault(false);
-        *specs[i].slot = button;
+        *descriptions[i].slot = button;
         buttons_[i] = button;
     }
 

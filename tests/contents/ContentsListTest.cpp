@@ -76,22 +76,23 @@ struct ScriptedWindow : kiri::contents::ContentsWindow {
     bool pendingChangesAllowClosing() override { return true; }
 };
 
-struct MemberSpec {
+struct MemberDescription {
     std::string path;
     std::uint64_t size;
     std::int64_t mtime = 1714534496; // 2024-05-01 03:34:56 UTC
 };
 
 // The LZH library's own listing of such members, as the list command gives it.
-std::string lzhListing(const QString& argument, const std::vector<MemberSpec>& specs) {
+std::string lzhListing(const QString& argument,
+                       const std::vector<MemberDescription>& descriptions) {
     std::vector<kiri::lha::Member> members;
-    for (const auto& spec : specs) {
+    for (const auto& description : descriptions) {
         kiri::lha::Member member;
-        member.path = spec.path;
-        member.originalSize = spec.size;
-        member.compressedSize = spec.size / 2;
+        member.path = description.path;
+        member.originalSize = description.size;
+        member.compressedSize = description.size / 2;
         member.method = "-lh5-";
-        member.mtime = spec.mtime;
+        member.mtime = description.mtime;
         member.unixMode = 0100644;
         members.push_back(member);
     }
@@ -106,7 +107,8 @@ protected:
     }
 
     // Scripts the listing of `path` and lists it as the open archive.
-    bool list(const QString& path, const std::vector<MemberSpec>& members, bool subDirs = false) {
+    bool list(const QString& path, const std::vector<MemberDescription>& members,
+              bool subDirs = false) {
         settings.SubDirFlag = subDirs ? 1 : 0;
         const QString argument = kiri::contents::CommandArgument(path);
         door.script("l -x " + argument.toStdString(), {0, lzhListing(argument, members)});
@@ -136,11 +138,11 @@ protected:
     RecordingArchiverLibrary door;
     ScriptedWindow window;
     ContentsList contents{door, settings, window, temp.path() / "work"};
-    const std::vector<MemberSpec> sample = {{"readme.txt", 1000},
-                                            {"src/main.c", 2000},
-                                            {"src/lib/util.c", 500},
-                                            {"src/", 0},
-                                            {"empty.dat", 0}};
+    const std::vector<MemberDescription> sample = {{"readme.txt", 1000},
+                                                   {"src/main.c", 2000},
+                                                   {"src/lib/util.c", 500},
+                                                   {"src/", 0},
+                                                   {"empty.dat", 0}};
 };
 
 TEST_F(ContentsListTest, ListingFillsListTotalsDirectoriesAndStates) {

@@ -105,7 +105,7 @@ TEST_F(COpenFileDlgTest, TypedPatternFiltersAndKeepsTheDialogOpen) {
     auto* files = dialog.findChild<QListWidget*>("IDC_FILELIST");
     ASSERT_EQ(files->count(), 1);
     EXPECT_EQ(files->item(0)->text(), "notes.txt");
-    EXPECT_EQ(dialog.state().fileSpec(), "*.txt");
+    EXPECT_EQ(dialog.state().filePattern(), "*.txt");
 }
 
 TEST_F(COpenFileDlgTest, SaveAsAsksBeforeNamingAnExistingFile) {

@@ -76,17 +76,17 @@ TEST(OpenFileState, FileListFollowsPatternAndOrder) {
     };
     // Letters compare as capitals: "_" (0x5F) sorts after "B"; names keep their case.
     EXPECT_EQ(names(), (QStringList{"A.LZH", "b.lzh", "_x.lzh", "日本.lzh"}));
-    state.setFileSpec("*.*");
+    state.setFilePattern("*.*");
     EXPECT_EQ(names().size(), 6);
     EXPECT_TRUE(names().contains("noext"));
-    state.setFileSpec("?.TXT");
+    state.setFilePattern("?.TXT");
     EXPECT_EQ(names(), QStringList{"c.txt"});
 
     setTime(temp / "b.lzh", 1700000000);
     setTime(temp / "A.LZH", 1600000000);
     setTime(temp / "_x.lzh", 1800000000);
     setTime(temp / "日本.lzh", 1600000000);
-    state.setFileSpec("*.lzh");
+    state.setFilePattern("*.lzh");
     state.setDateOrder(true);
     EXPECT_EQ(names(), (QStringList{"_x.lzh", "b.lzh", "A.LZH", "日本.lzh"}));
 
