@@ -1,11 +1,10 @@
 #include "operations/CExtractProgressDlg.h"
 
-#include "app/RunInputFilter.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
+#include "operations/OperationWindowShowing.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -87,17 +86,7 @@ void CExtractProgressDlg::Push(const ProgressState& state) {
     ArchiveName = state.ArchiveName;
     Destination = state.Destination;
     UpdateData();
-    if (!isVisible()) {
-        show();
-    }
-    repaint();
-    if (StopEnabled != 0) {
-        // A run of a small member can be over before the door looks at any
-        // event: the stop button is served here too, between the runs, and
-        // only it.
-        const app::RunInputFilter onlyThisWindow(this);
-        QCoreApplication::processEvents();
-    }
+    PresentOperationWindow(*this, StopEnabled != 0);
 }
 
 void CExtractProgressDlg::onStop() {
@@ -106,9 +95,7 @@ void CExtractProgressDlg::onStop() {
 
 void CExtractProgressDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget()) {
-        move(owner->geometry().center() - rect().center());
-    }
+    CentreOnParent(*this);
 }
 
 void CExtractProgressDlg::closeEvent(QCloseEvent* event) {

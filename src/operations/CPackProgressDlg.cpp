@@ -1,11 +1,10 @@
 #include "operations/CPackProgressDlg.h"
 
-#include "app/RunInputFilter.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
+#include "operations/OperationWindowShowing.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -75,24 +74,12 @@ void CPackProgressDlg::Push(const ProgressState& state) {
     CurrentFile = state.CurrentFile;
     ArchiveName = state.ArchiveName;
     UpdateData();
-    if (!isVisible()) {
-        show();
-    }
-    repaint();
-    if (StopEnabled != 0) {
-        // A run of a small member can be over before the door looks at any
-        // event: the stop button is served here too, between the runs, and
-        // only it.
-        const app::RunInputFilter onlyThisWindow(this);
-        QCoreApplication::processEvents();
-    }
+    PresentOperationWindow(*this, StopEnabled != 0);
 }
 
 void CPackProgressDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget()) {
-        move(owner->geometry().center() - rect().center());
-    }
+    CentreOnParent(*this);
 }
 
 void CPackProgressDlg::closeEvent(QCloseEvent* event) {

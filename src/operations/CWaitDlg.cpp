@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
+#include "operations/OperationWindowShowing.h"
 
 #include <QCloseEvent>
 
@@ -36,17 +37,12 @@ void CWaitDlg::Show(const QString& caption, const QString& message) {
     setWindowTitle(caption);
     Message = message;
     UpdateData();
-    if (!isVisible()) {
-        show();
-    }
-    repaint();
+    PresentOperationWindow(*this, false);
 }
 
 void CWaitDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget()) {
-        move(owner->geometry().center() - rect().center());
-    }
+    CentreOnParent(*this);
 }
 
 void CWaitDlg::closeEvent(QCloseEvent* event) {
