@@ -1,6 +1,7 @@
 #include "contents/CSortDlg.h"
 
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
 
 namespace kiri::contents {
 
@@ -125,14 +127,12 @@ void CSortDlg::onOk() {
 }
 
 void CSortDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!dialogs::IsEnterKey(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }
-    QWidget* focus = focusWidget();
-    if (focus == ok_ || focus == cancel_) {
-        static_cast<QPushButton*>(focus)->click();
-    }
+    const std::array<QPushButton*, 2> buttons{ok_, cancel_};
+    dialogs::ClickFocusedButton(focusWidget(), buttons);
     event->accept();
 }
 

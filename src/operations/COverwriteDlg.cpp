@@ -1,6 +1,7 @@
 #include "operations/COverwriteDlg.h"
 
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
 #include "operations/CRenameDlg.h"
@@ -200,18 +201,11 @@ void COverwriteDlg::Rename() {
 }
 
 void COverwriteDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!dialogs::IsEnterKey(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }
-    // Enter clicks the button that has the focus, and nothing else.
-    QWidget* focus = focusWidget();
-    for (QPushButton* button : enterOrder_) {
-        if (button == focus) {
-            button->click();
-            break;
-        }
-    }
+    dialogs::ClickFocusedButton(focusWidget(), enterOrder_);
     event->accept();
 }
 

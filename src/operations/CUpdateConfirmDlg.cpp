@@ -1,6 +1,7 @@
 #include "operations/CUpdateConfirmDlg.h"
 
 #include "dialogs/DialogUnits.h"
+#include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
 
@@ -109,18 +110,12 @@ void CUpdateConfirmDlg::answer(qint16 code, int result) {
 }
 
 void CUpdateConfirmDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!dialogs::IsEnterKey(*event)) {
         // Esc rejects without touching Answer.
         QDialog::keyPressEvent(event);
         return;
     }
-    QWidget* focus = focusWidget();
-    for (QPushButton* button : enterButtons_) {
-        if (button == focus) {
-            button->click();
-            break;
-        }
-    }
+    dialogs::ClickFocusedButton(focusWidget(), enterButtons_);
     event->accept();
 }
 
