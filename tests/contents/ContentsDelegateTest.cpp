@@ -7,7 +7,7 @@
 #include "contents/ContentsListView.h"
 #include "contents/ListingParser.h"
 #include "lha/command/ListingWriter.h"
-#include "mainwnd/QtTestEnvironment.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QImage>
 #include <QItemSelectionModel>

@@ -5,7 +5,7 @@
 
 #include "app/ProfileFile.h"
 #include "dialogs/CDirListBox.h"
-#include "mainwnd/QtTestEnvironment.h"
+#include "support/QtTestEnvironment.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 // directory and save dialogs scripted); the progress windows and the file
 // dialog are the program's own.
 
-#include "QtTestEnvironment.h"
+#include "support/QtTestEnvironment.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"

@@ -3,7 +3,7 @@
 
 #include "mainwnd/CButtonMainDlg.h"
 
-#include "QtTestEnvironment.h"
+#include "support/QtTestEnvironment.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "app/CArchiverApp.h"
 #include "app/InstanceSlots.h"

@@ -4,6 +4,7 @@
 #include "app/ArchiverLibraryImpl.h"
 #include "contents/ContentsList.h"
 #include "operations/ContentsOperationWindow.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 
@@ -12,18 +13,7 @@ namespace {
 
 using operations::MessageAnswer;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 // The main window's side of the contents list, recorded.
 class RecordingContentsWindow : public contents::ContentsWindow {

@@ -3,6 +3,7 @@
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "contents/CommandPath.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 
@@ -14,18 +15,7 @@ using operations::DeleteOutcome;
 using operations::MessageAnswer;
 using operations::MessageIcon;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 std::map<std::string, std::string> Numbered(int count, const std::string& prefix = "") {
     std::map<std::string, std::string> files;

@@ -3,6 +3,7 @@
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "support/Process.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 #include <sys/stat.h>
@@ -15,20 +16,7 @@ using operations::ExtractOutcome;
 using operations::MessageIcon;
 using operations::OverwriteDecision;
 
-// One QApplication for the program: the real door runs on a worker thread
-// while this thread spins its event loop.
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 class ExtractTest : public ::testing::Test {
 protected:

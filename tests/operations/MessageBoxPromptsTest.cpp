@@ -3,6 +3,7 @@
 #include "operations/CExtractProgressDlg.h"
 #include "operations/CPackProgressDlg.h"
 #include "operations/CWaitDlg.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,18 +18,7 @@ using kiri::operations::MessageAnswer;
 using kiri::operations::MessageButtons;
 using kiri::operations::MessageIcon;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 // Runs `answer` on the message box as soon as it is shown.
 void AnswerNextBox(std::function<void(QMessageBox*)> answer) {

@@ -2,6 +2,7 @@
 
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 
@@ -13,18 +14,7 @@ using operations::MessageIcon;
 using operations::PackOperation;
 using operations::PackOutcome;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 class PackTest : public ::testing::Test {
 protected:

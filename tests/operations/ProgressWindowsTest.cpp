@@ -6,6 +6,7 @@
 #include "operations/CPackProgressDlg.h"
 #include "operations/CWaitDlg.h"
 #include "operations/ExtractOperation.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -20,18 +21,7 @@ using operations::CExtractProgressDlg;
 using operations::CPackProgressDlg;
 using operations::CWaitDlg;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 template <typename T> T* Control(QWidget& dialog, const char* name, int id) {
     T* control = dialog.findChild<T*>(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
+#include "support/QtTestEnvironment.h"
 
 #include <QApplication>
 #include <chrono>
@@ -14,18 +15,7 @@ using operations::MessageIcon;
 using operations::UpdateAfterEditing;
 using operations::UpdateAnswer;
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "operations-test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QApplication(argc, argv);
-        }
-    }
-};
-const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 
 class UpdateTest : public ::testing::Test {
 protected:
