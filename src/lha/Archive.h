@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace kiri::lha {
@@ -123,6 +125,26 @@ public:
     // longer the one `previous` indexed.
     static std::shared_ptr<const Archive> openAppended(const Archive& previous);
 
+    // A header just written into the archive, at `offset`.
+    struct WrittenHeader {
+        std::uint64_t offset = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    // openAppended() for the writer that made the append and still holds its
+    // headers: they are parsed from memory, the file is not read again.
+    // `now` is the file's fstat() after the commit, `end` the offset of its
+    // new end marker. Falls back to openAppended(previous) when a header
+    // does not parse.
+    static std::shared_ptr<const Archive> openAppended(const Archive& previous,
+                                                       const std::vector<WrittenHeader>& headers,
+                                                       std::uint64_t end, const struct stat& now);
+
+    // openCached() for a caller that has just taken the file's stat(): no
+    // second one. Throws ArchiveError when the file opened is not the one
+    // `known` describes (it changed in between).
+    static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path,
+                                                     const struct stat& known);
+
     const std::filesystem::path& path() const;
     const std::vector<Member>& members() const;
     // The same members without a copy of their own: O(1), shared with the
@@ -207,8 +229,17 @@ std::vector<ExtractOutcome> extractMembers(const Archive& archive,
 
 // One file to put into an archive.
 struct NewMember {
+    NewMember() = default;
+    NewMember(std::filesystem::path source, std::string archivePath,
+              std::optional<struct stat> status = std::nullopt)
+        : source(std::move(source)), archivePath(std::move(archivePath)), status(status) {}
+
     std::filesystem::path source; // file, directory or symbolic link on disk
     std::string archivePath;      // UTF-8, "/" separators; "dir/" for a directory
+    // What lstat() said of `source` when it was gathered, if it was asked:
+    // spares asking again. The file is still opened without following links
+    // and its own fstat() decides what is stored.
+    std::optional<struct stat> status;
 };
 
 struct WriteOptions {

@@ -288,6 +288,55 @@ TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {
               (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}));
 }
 
+// The index an append leaves in the cache is made from the headers just
+// written; it must read exactly as the file does when opened afresh.
+TEST(Update, IndexAfterAnAppendMatchesAFreshRead) {
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TempDir dir;
+        const fs::path archive = dir / "a.lzh";
+        writeFile(dir / "src/first.txt", sampleText(3000, 1));
+        writeFile(dir / "src/noise.bin", randomBytes(500, 2)); // stored: does not shrink
+        writeFile(dir / "src/text.txt", sampleText(20000, 3));
+        writeFile(dir / "src/empty", "");
+        fs::create_directories(dir / "src/sub");
+        WriteOptions options;
+        options.headerLevel = level;
+        updateArchive(archive, adding(dir, {"first.txt"}), options);
+        Archive::openCached(archive);
+        for (const char* name : {"noise.bin", "text.txt", "empty", "sub"}) {
+            UpdateRequest request = adding(dir, {name});
+            if (std::string(name) == "sub") {
+                request.add[0].archivePath = "sub/";
+            }
+            updateArchive(archive, request, options);
+        }
+        const auto cached = Archive::openCached(archive);
+        const auto fresh = Archive::open(archive);
+        EXPECT_EQ(cached->endOffset(), fresh->endOffset());
+        ASSERT_EQ(cached->members().size(), 5u);
+        ASSERT_EQ(fresh->members().size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            const Member& a = cached->members()[i];
+            const Member& b = fresh->members()[i];
+            SCOPED_TRACE(b.path);
+            EXPECT_EQ(a.path, b.path);
+            EXPECT_EQ(a.method, b.method);
+            EXPECT_EQ(a.headerOffset, b.headerOffset);
+            EXPECT_EQ(a.dataOffset, b.dataOffset);
+            EXPECT_EQ(a.compressedSize, b.compressedSize);
+            EXPECT_EQ(a.originalSize, b.originalSize);
+            EXPECT_EQ(a.crc, b.crc);
+            EXPECT_EQ(a.mtime, b.mtime);
+            EXPECT_EQ(a.unixMode, b.unixMode);
+            EXPECT_EQ(a.type, b.type);
+        }
+        StringSink sink;
+        cached->extract(cached->members()[2], sink);
+        EXPECT_EQ(sink.text, sampleText(20000, 3));
+    }
+}
+
 // A small full file system: the append and the rewrite both run out of
 // space midway and must leave the archive as it was.
 class FullDisk : public ::testing::Test {

@@ -279,11 +279,16 @@ bool sameFile(const CacheEntry& entry, const struct stat& st) {
 } // namespace
 
 std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
-    const fs::path key = cacheKey(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
     }
+    return openCached(path, st);
+}
+
+std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const struct stat& known) {
+    const fs::path key = cacheKey(path);
+    struct stat st = known;
     std::lock_guard lock(cacheMutex);
     if (cache.archive && cache.path == key && sameFile(cache, st)) {
         return cache.archive;
@@ -295,6 +300,10 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
     // Remember what the open file really is, in case it changed after stat().
     struct stat opened {};
     if (::fstat(archive->state_->file.get(), &opened) == 0) {
+        if (opened.st_ino != known.st_ino || opened.st_dev != known.st_dev ||
+            opened.st_size != known.st_size) {
+            throw ArchiveError(path.string() + ": changed while being read");
+        }
         st = opened;
     }
     cache = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
@@ -332,6 +341,67 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     std::lock_guard lock(cacheMutex);
     cache =
         CacheEntry{cacheKey(before.path), st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    return archive;
+}
+
+namespace {
+
+// Headers held in memory at their offsets of the file, for parsing them
+// where they were written.
+class WrittenHeaders : public RandomAccess {
+public:
+    WrittenHeaders(const std::vector<Archive::WrittenHeader>& headers, std::uint64_t fileSize)
+        : headers_(headers), fileSize_(fileSize) {}
+
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+        for (const Archive::WrittenHeader& header : headers_) {
+            if (offset >= header.offset && offset < header.offset + header.bytes.size()) {
+                const auto at = static_cast<std::size_t>(offset - header.offset);
+                const std::size_t n = std::min(size, header.bytes.size() - at);
+                std::memcpy(data, header.bytes.data() + at, n);
+                return n;
+            }
+        }
+        return 0;
+    }
+    std::uint64_t size() const override { return fileSize_; }
+
+private:
+    const std::vector<Archive::WrittenHeader>& headers_;
+    std::uint64_t fileSize_;
+};
+
+} // namespace
+
+std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
+                                                     const std::vector<WrittenHeader>& headers,
+                                                     std::uint64_t end, const struct stat& now) {
+    const State& before = *previous.state_;
+    const auto fileSize = static_cast<std::uint64_t>(now.st_size);
+    std::vector<Member> found;
+    WrittenHeaders reader(headers, fileSize);
+    for (const WrittenHeader& header : headers) {
+        auto result = HeaderReader::read(reader, header.offset);
+        if (!result.member || result.member->dataOffset != header.offset + header.bytes.size()) {
+            return openAppended(previous);
+        }
+        found.push_back(std::move(*result.member));
+    }
+    auto state = std::make_unique<State>();
+    state->path = before.path;
+    // The same file as before (an append keeps it): a second descriptor of it.
+    state->file = FileHandle(::fcntl(before.file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!state->file.valid() || !before.problems.empty()) {
+        return openAppended(previous);
+    }
+    state->fileSize = fileSize;
+    state->start = before.start;
+    state->end = end;
+    state->members = before.members.appended(std::move(found));
+    std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
+    std::lock_guard lock(cacheMutex);
+    cache = CacheEntry{cacheKey(before.path), now.st_dev,  now.st_ino,
+                       now.st_size,           now.st_mtim, archive};
     return archive;
 }
 

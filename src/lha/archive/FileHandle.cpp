@@ -77,8 +77,10 @@ void FileHandle::writeAt(std::uint64_t offset, const void* data, std::size_t siz
 }
 
 void FileHandle::sync() const {
-    if (::fsync(fd_) != 0) {
-        throw std::system_error(errno, std::generic_category(), "fsync");
+    // The data and the size, which is what reading the archive back needs;
+    // the times may follow later.
+    if (::fdatasync(fd_) != 0) {
+        throw std::system_error(errno, std::generic_category(), "fdatasync");
     }
 }
 

@@ -32,6 +32,7 @@ public:
     // Reads up to `size` bytes from the current position.
     std::size_t read(void* data, std::size_t size) const;
     void writeAt(std::uint64_t offset, const void* data, std::size_t size) const;
+    // Makes what was written durable (fdatasync).
     void sync() const;
 
 private:

@@ -137,17 +137,53 @@ private:
     std::vector<std::uint8_t>& bytes_;
 };
 
+// Bytes already in memory as a codec's input.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::size_t read(std::uint8_t* data, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - at_);
+        std::copy_n(bytes_.data() + at_, n, data);
+        at_ += n;
+        return n;
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+};
+
+// The whole of a small source, with one byte of room to tell that it grew;
+// the length read is checked against the member's size afterwards.
+std::vector<std::uint8_t> readWhole(const FileHandle& source, const Member& m) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(m.originalSize) + 1);
+    std::size_t filled = 0;
+    try {
+        while (filled < data.size()) {
+            const std::size_t n = source.read(data.data() + filled, data.size() - filled);
+            if (n == 0) {
+                break;
+            }
+            filled += n;
+        }
+    } catch (const std::system_error& e) {
+        throw MemberError(m.path + ": cannot read: " + e.code().message());
+    }
+    data.resize(filled);
+    return data;
+}
+
 // Checks that the whole source was read and builds the final header, of the
 // provisional one's length.
-void finishMember(const SourceReader& reader, Member& m, std::uint64_t packed,
+void finishMember(std::uint64_t read, std::uint16_t crc, Member& m, std::uint64_t packed,
                   std::vector<std::uint8_t>& header) {
     const auto fail = [&](const std::string& why) { throw MemberError(m.path + ": " + why); };
-    if (reader.count() != m.originalSize) {
-        fail("changed while being read (" + std::to_string(reader.count()) + " bytes, " +
+    if (read != m.originalSize) {
+        fail("changed while being read (" + std::to_string(read) + " bytes, " +
              std::to_string(m.originalSize) + " expected)");
     }
     m.compressedSize = packed;
-    m.crc = reader.crc();
+    m.crc = crc;
     std::vector<std::uint8_t> final = HeaderWriter::build(m);
     if (final.size() != header.size()) {
         fail("header size changed while writing");
@@ -187,7 +223,9 @@ MemberWriter::Prepared MemberWriter::prepare(const NewMember& request,
     const auto fail = [&](const std::string& why) { throw MemberError(shown + ": " + why); };
 
     struct stat st {};
-    if (::lstat(request.source.c_str(), &st) != 0) {
+    if (request.status) {
+        st = *request.status;
+    } else if (::lstat(request.source.c_str(), &st) != 0) {
         fail(errnoText(errno));
     }
     Member m;
@@ -286,7 +324,7 @@ void MemberWriter::writeData(const FileHandle& out, std::uint64_t offset,
         packed = storeData(reader, sink, m.originalSize);
         sink.flush();
     }
-    finishMember(reader, m, *packed, header);
+    finishMember(reader.count(), reader.crc(), m, *packed, header);
 }
 
 std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& request,
@@ -306,21 +344,25 @@ std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& reque
         return encoded;
     }
     try {
-        const Progress none;
-        SourceReader reader(prepared.source, m.path, none);
+        // The whole file in memory, read once: encoded from there, and
+        // stored from there when it does not shrink.
+        const std::vector<std::uint8_t> data = readWhole(prepared.source, m);
+        MemorySource source(data);
         MemorySink sink(bytes);
         std::optional<std::uint64_t> packed;
         if (m.method != "-lh0-") {
             // This thread only: the caller runs one encoding per core.
-            packed = kiri::lha::encode(m.method, reader, sink, m.originalSize, EncodeOptions{1});
+            packed = kiri::lha::encode(m.method, source, sink, m.originalSize, EncodeOptions{1});
         }
         if (!packed) {
             m.method = "-lh0-";
-            reader.rewind();
             bytes.resize(encoded.headerSize);
-            packed = storeData(reader, sink, m.originalSize);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            packed = data.size();
         }
-        finishMember(reader, m, *packed, prepared.header);
+        Crc16 crc;
+        crc.update(data.data(), data.size());
+        finishMember(data.size(), crc.value(), m, *packed, prepared.header);
     } catch (const SourceFailedMidway&) {
         throw;
     } catch (const MemberError& e) {

@@ -33,6 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Members up to this size that no worker encoded are built in memory by the
+// writer (a larger one is streamed, and encoded on several threads).
+constexpr std::uint64_t inMemoryLimit = 128 * 1024;
+
 // A member path without its trailing "/", for comparing paths.
 std::string pathKey(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -156,7 +160,9 @@ void Updater::plan() {
     std::map<std::string, std::size_t> planned;
     for (const NewMember& add : request_.add) {
         struct stat st {};
-        if (::lstat(add.source.c_str(), &st) != 0) {
+        if (add.status) {
+            st = *add.status;
+        } else if (::lstat(add.source.c_str(), &st) != 0) {
             result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
             continue;
         }
@@ -206,6 +212,10 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
     };
     try {
         std::optional<MemberWriter::Encoded> encoded = encoder.take(add.member);
+        if (!encoded && add.size <= inMemoryLimit) {
+            // Small enough to build in memory and write in one go.
+            encoded = MemberWriter::encode(add.member, options_, inMemoryLimit);
+        }
         MemberWriter::Written written;
         if (encoded) {
             const std::uint64_t read = encoded->sourceBytes;
@@ -255,6 +265,12 @@ void Updater::append() {
     const std::uint64_t marker = old_->endOffset();
     const auto originalSize = static_cast<std::uint64_t>(now.st_size);
     const auto restore = [&] {
+        // The end marker back first, in case the commit byte went out.
+        const std::uint8_t endMarker = 0;
+        if (marker < originalSize &&
+            ::pwrite(out.get(), &endMarker, 1, static_cast<off_t>(marker)) != 1) {
+            return;
+        }
         if (::ftruncate(out.get(), static_cast<off_t>(originalSize)) != 0) {
             return;
         }
@@ -268,8 +284,10 @@ void Updater::append() {
         ParallelAdd encoder(std::move(jobs), options_, settings_);
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
+        std::vector<Archive::WrittenHeader> headers;
         for (const PlannedAdd& add : adds_) {
-            auto written = writeMember(encoder, out, firstByte ? pos : marker, add, !firstByte);
+            const std::uint64_t at = firstByte ? pos : marker;
+            auto written = writeMember(encoder, out, at, add, !firstByte);
             if (!written) {
                 continue;
             }
@@ -277,19 +295,28 @@ void Updater::append() {
                 firstByte = written->header[0];
             }
             pos = written->end;
+            headers.push_back({at, std::move(written->header)});
         }
         if (!firstByte) {
             restore();
             return;
         }
+        // The file ends with this byte: it was no longer than the old end
+        // marker, and everything after that marker has just been written.
         const std::uint8_t end = 0;
         out.writeAt(pos, &end, 1);
-        if (::ftruncate(out.get(), static_cast<off_t>(pos + 1)) != 0) {
-            throw std::system_error(errno, std::generic_category(), "truncate");
-        }
         out.sync();
         out.writeAt(marker, &*firstByte, 1);
         out.sync();
+        // The next command on this archive reads none of it again.
+        struct stat now {};
+        if (::fstat(out.get(), &now) == 0) {
+            try {
+                Archive::openAppended(*old_, headers, pos, now);
+            } catch (const std::exception&) {
+                // Only a shortcut: the archive is read anew next time.
+            }
+        }
     } catch (const SourceFailedMidway& e) {
         restore();
         fail(e.what());
@@ -440,15 +467,10 @@ UpdateResult Updater::run() {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
         }
     } else if (oldStat_.st_size > 0) {
-        old_ = Archive::openCached(path_);
+        // What is indexed is the file of that stat: what we change.
+        old_ = Archive::openCached(path_, oldStat_);
         if (!old_->problems().empty()) {
             fail("damaged (" + old_->problems().front() + ")");
-        }
-        // What was indexed is what we change.
-        struct stat again {};
-        if (::stat(path_.c_str(), &again) != 0 || again.st_ino != oldStat_.st_ino ||
-            again.st_size != oldStat_.st_size) {
-            fail("changed while being read");
         }
     }
     plan();
@@ -457,12 +479,6 @@ UpdateResult Updater::run() {
     }
     if (old_ && canAppend()) {
         append();
-        // The next command on this archive reads only the new headers.
-        try {
-            Archive::openAppended(*old_);
-        } catch (const ArchiveError&) {
-            // Someone changed the file meanwhile: it is read anew next time.
-        }
     } else {
         rewrite();
     }

@@ -55,10 +55,9 @@ public:
 
     void collectName(const std::string& name) {
         const fs::path disk = context_.resolve(name);
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(disk, error);
-        if (fs::exists(status)) {
-            collectExisting(name, disk, status);
+        struct stat st {};
+        if (::lstat(disk.c_str(), &st) == 0) {
+            collectExisting(name, disk, st);
             return;
         }
         const fs::path given(name);
@@ -81,14 +80,13 @@ public:
     std::vector<NewMember> take() { return std::move(members_); }
 
 private:
-    void collectExisting(const std::string& name, const fs::path& disk,
-                         const fs::file_status& status) {
+    void collectExisting(const std::string& name, const fs::path& disk, const struct stat& st) {
         fs::path given(name);
         if (!given.has_filename() && given.has_parent_path()) {
             given = given.parent_path(); // "src/" names the directory src
         }
         const std::string base = keepPaths_ ? storedPath(given) : storedPath(given.filename());
-        if (fs::is_directory(status)) {
+        if (S_ISDIR(st.st_mode)) {
             if (!recursive_) {
                 report_.fail(name + ": is a directory (-r2 takes its contents)");
                 return;
@@ -99,7 +97,7 @@ private:
             walk(disk, base.empty() ? std::string() : base + "/", true, {});
             return;
         }
-        add(disk, base);
+        add(disk, base, &st);
     }
 
     // Adds the entries of `directory` whose names match `pattern` (all when
@@ -144,16 +142,21 @@ private:
         }
     }
 
-    void add(const fs::path& disk, const std::string& archivePath) {
+    // `known`: the entry's lstat(), when taken already.
+    void add(const fs::path& disk, const std::string& archivePath,
+             const struct stat* known = nullptr) {
+        // What the entry is, following a link: for anything else the lstat.
         struct stat st {};
-        if (archive_ && ::stat(disk.c_str(), &st) == 0 &&
-            std::make_pair(st.st_dev, st.st_ino) == *archive_) {
+        const bool followed = known && !S_ISLNK(known->st_mode) ? (st = *known, true)
+                                                                : ::stat(disk.c_str(), &st) == 0;
+        if (archive_ && followed && std::make_pair(st.st_dev, st.st_ino) == *archive_) {
             return; // never the archive into itself
         }
         if (archivePath.empty() || !seen_.insert(archivePath).second) {
             return;
         }
-        members_.push_back(NewMember{disk, archivePath});
+        members_.emplace_back(disk, archivePath,
+                              known ? std::optional<struct stat>(*known) : std::nullopt);
     }
 
     const CommandContext& context_;
