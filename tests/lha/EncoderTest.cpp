@@ -2,6 +2,7 @@
 
 #include "lha/codec/Crc16.h"
 #include "lha/codec/Decoder.h"
+#include "lha/codec/EncoderSlots.h"
 #include "support/Files.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -14,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,27 +236,72 @@ TEST(Encoder, GivesUpAtTheLimit) {
     }
 }
 
+// Where the encoder cuts a large input into segments that threads may
+// encode apart.
+constexpr std::size_t segmentBytes = 512 * 1024;
+
 // Large inputs are cut into segments encoded by several threads and joined
-// bit by bit; each segment sees the window before it.
+// bit by bit; each segment sees the window before it, and the stream is the
+// one a single thread writes.
 TEST(Encoder, SegmentsMakeOneStream) {
-    const Bytes noise = random(300000, 41);
-    // The last 4 KiB before the first cut come again right after it.
+    const Bytes noise = random(segmentBytes + 40000, 41);
+    // The last 4 KiB before a cut come again right after it; without them,
+    // what follows the cut is the same.
+    const Bytes after = text(100000, 42);
     const Bytes acrossTheCut =
-        concat({Bytes(noise.begin(), noise.begin() + 262144),
-                Bytes(noise.begin() + 258048, noise.begin() + 262144), text(100000, 42)});
-    const Bytes large =
-        concat({text(600000, 43), Bytes(100000, 0), random(50000, 44), text(300000, 45)});
+        concat({Bytes(noise.begin(), noise.begin() + segmentBytes),
+                Bytes(noise.begin() + segmentBytes - 4096, noise.begin() + segmentBytes), after});
+    const Bytes withoutRepeat =
+        concat({Bytes(noise.begin(), noise.begin() + segmentBytes), random(4096, 46), after});
+    const Bytes large = concat(
+        {text(600000, 43), Bytes(100000, 0), random(50000, 44), text(segmentBytes + 300000, 45)});
     for (const std::string& method : methods) {
         expectRoundTrip(method, large, "large", std::numeric_limits<std::size_t>::max(), 4);
         expectRoundTrip(method, large, "large, one byte per read", 1, 3);
         expectRoundTrip(method, acrossTheCut, "repeat across the cut",
                         std::numeric_limits<std::size_t>::max(), 4);
-        const auto alone = compress(method, acrossTheCut, noLimit, SIZE_MAX, 1);
-        const auto apart = compress(method, acrossTheCut, noLimit, SIZE_MAX, 4);
-        ASSERT_TRUE(alone && apart);
-        EXPECT_LT(apart->size(), alone->size() + 512) << method << ": the window was not preloaded";
+        for (const Bytes* data : {&large, &acrossTheCut}) {
+            const auto alone = compress(method, *data, noLimit, SIZE_MAX, 1);
+            const auto apart = compress(method, *data, noLimit, SIZE_MAX, 4);
+            const auto apartSmallReads = compress(method, *data, noLimit, 1000, 8);
+            ASSERT_TRUE(alone && apart && apartSmallReads);
+            EXPECT_TRUE(*alone == *apart) << method << ": threads changed the stream";
+            EXPECT_TRUE(*alone == *apartSmallReads) << method << ": reads changed the stream";
+        }
+        const auto repeated = compress(method, acrossTheCut, noLimit, SIZE_MAX, 4);
+        const auto unrepeated = compress(method, withoutRepeat, noLimit, SIZE_MAX, 4);
+        ASSERT_TRUE(repeated && unrepeated);
+        EXPECT_LT(repeated->size() + 3500, unrepeated->size())
+            << method << ": the window was not preloaded";
         EXPECT_FALSE(compress(method, noise, noise.size(), SIZE_MAX, 4).has_value());
     }
+}
+
+// Many encodings at once, each spreading over threads, share a bounded set
+// of encoder states; states handed from one method to another must not carry
+// anything over.
+TEST(Encoder, ConcurrentEncodingsShareBoundedStates) {
+    const Bytes data =
+        concat({text(segmentBytes + 70000, 51), random(20000, 52), text(segmentBytes, 53)});
+    std::vector<Bytes> expected;
+    for (const std::string& method : methods) {
+        expected.push_back(compress(method, data).value());
+    }
+    std::vector<std::thread> threads;
+    std::vector<Bytes> got(12);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            got[i] = compress(methods[i % methods.size()], data, noLimit, SIZE_MAX, 1 + i % 8)
+                         .value_or(Bytes{});
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i] == expected[i % methods.size()]) << methods[i % methods.size()];
+    }
+    EXPECT_LE(kiri::lha::EncoderSlots::peakInUse(), kiri::lha::EncoderSlots::capacity);
 }
 
 // Some readers reject a single-symbol c-table (or t-table) in the first

@@ -5,11 +5,25 @@
 
 namespace kiri::lha {
 
+namespace {
+constexpr std::size_t minBlockSymbols = 512; // fewer are not worth tables of their own
+} // namespace
+
 ChunkEncoder::ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream)
     : params_(params),
       finder_(params.dictionaryBits, hashBits, params.searchDepth, params.niceLength),
       parser_(params, finder_), model_(params.positionCodes), blockWriter_(params),
       firstBlock_(firstOfStream) {
+}
+
+void ChunkEncoder::restart(const MethodParams& params, unsigned hashBits, bool firstOfStream) {
+    params_ = params;
+    finder_.restart(params.dictionaryBits, hashBits, params.searchDepth, params.niceLength);
+    parser_.restart(params);
+    model_ = CostModel(params.positionCodes);
+    blockWriter_ = BlockWriter(params);
+    blockModels_.clear(); // they know the number of position codes
+    firstBlock_ = firstOfStream;
 }
 
 void ChunkEncoder::preload(const std::uint8_t* data, std::size_t length, std::size_t available) {
@@ -72,6 +86,9 @@ void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
 // counts of the pieces between the candidate cuts are taken once, so each
 // level costs one pass over the symbols.
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end) {
+    if (end - begin < 2 * minBlockSymbols) {
+        return; // too short to be worth cutting, and within a block's limit
+    }
     BlockWriter::Counts whole;
     whole.add(symbols + begin, end - begin);
     findCuts(symbols, begin, end, whole, blockWriter_.measure(whole, false));
@@ -79,12 +96,11 @@ void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_
 
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
                             const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
-    constexpr std::size_t minBlock = 512;
     constexpr int pieces = 8;
     constexpr std::uint64_t minGain = 64;
     const std::size_t n = end - begin;
     const bool mustSplit = n > lzh::maxBlockSymbols;
-    if (!mustSplit && n < 2 * minBlock) {
+    if (!mustSplit && n < 2 * minBlockSymbols) {
         return;
     }
     // A cut must pay for itself clearly: tiny gains are noise of the

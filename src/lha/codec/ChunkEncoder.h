@@ -24,6 +24,10 @@ public:
     // `firstOfStream`: the first block written is the stream's first block.
     ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream);
 
+    // Starts over as a new encoder with these settings would, keeping the
+    // buffers: for the next stream or segment.
+    void restart(const MethodParams& params, unsigned hashBits, bool firstOfStream);
+
     // Enters history that this encoder's output does not cover (the data
     // before a segment), so that the chunks after it can refer to it.
     void preload(const std::uint8_t* data, std::size_t length, std::size_t available);

@@ -14,9 +14,13 @@ void price(const std::uint32_t* freq, unsigned used, float* out) {
         total += freq[i];
     }
     const double bitsOfTotal = std::log2(static_cast<double>(total + 1));
+    // Most symbols of a small input are unseen: they share one price, and
+    // only the seen ones cost a logarithm.
+    const auto unseen = static_cast<float>(bitsOfTotal);
     for (unsigned i = 0; i < used; ++i) {
-        const double f = freq[i] == 0 ? 1.0 : static_cast<double>(freq[i]);
-        out[i] = static_cast<float>(bitsOfTotal - std::log2(f));
+        out[i] = freq[i] == 0
+                     ? unseen
+                     : static_cast<float>(bitsOfTotal - std::log2(static_cast<double>(freq[i])));
     }
 }
 

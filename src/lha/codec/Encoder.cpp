@@ -1,20 +1,25 @@
 // The -lh5-, -lh6- and -lh7- encoder's driver.
 //
-// A small input, or any input with one thread, is streamed through a buffer
-// of one window of history, one chunk and the longest match of lookahead;
-// each chunk goes to a ChunkEncoder and finished bytes are passed on as they
-// pile up. A larger input is cut into segments that worker threads encode
-// side by side, each with the window before it preloaded into its match
-// finder, so that its matches may reach back across the cut just as in one
-// pass. Blocks are not byte-aligned, so the segments' bit streams are joined
-// bit by bit, in order, into the one stream. At most `threads` segments are
-// in flight, which bounds memory whatever the input size.
+// The input is cut into segments of a fixed size, each encoded by a fresh
+// ChunkEncoder that first enters the window before the segment into its
+// match finder, so that matches reach back across the cut just as in one
+// pass. The cuts depend on the input alone, so the stream is the same
+// whatever the number of threads:
+// - with one thread, or an input of one segment, the input is streamed
+//   through a buffer of one window of history, one chunk and the longest
+//   match of lookahead, and a new ChunkEncoder takes over at each cut;
+// - otherwise worker threads encode segments side by side and their bit
+//   streams are joined bit by bit, in order (blocks are not byte-aligned).
+// At most `threads` segments are in flight, and every ChunkEncoder holds one
+// of the process's EncoderSlots, which bounds memory whatever the input size
+// and however many members are encoded at once.
 
 #include "lha/codec/Encoder.h"
 
 #include "lha/Error.h"
 #include "lha/codec/BitWriter.h"
 #include "lha/codec/ChunkEncoder.h"
+#include "lha/codec/EncoderSlots.h"
 #include "lha/codec/MethodParams.h"
 
 #include <algorithm>
@@ -32,8 +37,10 @@ namespace kiri::lha {
 namespace {
 
 constexpr std::size_t drainThreshold = 1 << 16;
-constexpr std::size_t segmentSize = 128 * 1024;
-constexpr unsigned maxThreads = 8;
+// Large enough that entering the window before each segment costs little
+// beside encoding it, small enough to spread a large member over threads.
+constexpr std::size_t segmentSize = 4 * ChunkEncoder::chunkSize;
+constexpr unsigned maxThreads = EncoderSlots::capacity;
 
 unsigned threadCount(const EncodeOptions& options) {
     if (options.threads != 0) {
@@ -96,6 +103,8 @@ public:
     }
 
     const std::uint8_t* next() const { return bytes_.get() + next_; }
+    // Bytes kept before next(): the window, or all since the start.
+    std::size_t history() const { return next_; }
     std::size_t available() const { return filled_ - next_; }
     void consume(std::size_t n) { next_ += n; }
     bool inputEnded() const { return end_; }
@@ -122,17 +131,30 @@ std::optional<std::uint64_t> finish(BitWriter& bits, ByteSink& out, std::uint64_
 
 std::optional<std::uint64_t> encodeStreaming(const MethodParams& params, InputBuffer& input,
                                              ByteSink& out, std::uint64_t giveUpAt) {
-    ChunkEncoder encoder(params, hashBitsFor(input.available(), input.inputEnded()), true);
+    EncoderSlots::Held slot;
+    ChunkEncoder* encoder =
+        &slot.encoder(params, hashBitsFor(input.available(), input.inputEnded()), true);
     BitWriter bits;
+    std::size_t segmentLeft = segmentSize;
     while (input.available() > 0) {
-        const std::size_t length = std::min(input.available(), ChunkEncoder::chunkSize);
-        encoder.encode(input.next(), length, input.available(), bits);
+        if (segmentLeft == 0) {
+            // A cut: the next segment's encoder starts afresh from the window.
+            encoder = &slot.encoder(params, 16, false);
+            const std::size_t history = input.history();
+            encoder->preload(input.next() - history, history, history + input.available());
+            segmentLeft = segmentSize;
+        }
+        // Matches end at the segment's end, as when segments are encoded apart.
+        const std::size_t available = std::min(input.available(), segmentLeft);
+        const std::size_t length = std::min(available, ChunkEncoder::chunkSize);
+        encoder->encode(input.next(), length, available, bits);
         if (bits.bitCount() / 8 >= giveUpAt) {
             return std::nullopt;
         }
         if (bits.bufferedBytes() >= drainThreshold) {
             bits.drainTo(out);
         }
+        segmentLeft -= length;
         input.consume(length);
         input.slide();
         input.fill();
@@ -148,7 +170,8 @@ struct Segment {
 };
 
 BitWriter encodeSegment(const MethodParams& params, const Segment& segment) {
-    ChunkEncoder encoder(params, 16, segment.firstOfStream);
+    EncoderSlots::Held slot;
+    ChunkEncoder& encoder = slot.encoder(params, 16, segment.firstOfStream);
     const std::uint8_t* data = segment.bytes.data();
     const std::size_t size = segment.bytes.size();
     encoder.preload(data, segment.history, size);
@@ -163,11 +186,11 @@ BitWriter encodeSegment(const MethodParams& params, const Segment& segment) {
 
 // Runs `work` on a thread of its own, or later in this one when no thread
 // can be started.
-template <class Work> std::future<BitWriter> startWork(const Work& work) {
+template <class Work> std::future<BitWriter> startWork(Work work) {
     try {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, work);
+        return std::async(std::launch::deferred, std::move(work));
     }
 }
 
@@ -207,8 +230,13 @@ std::optional<std::uint64_t> encodeSegmented(const MethodParams& params, InputBu
                         segment.bytes.end());
             first = false;
             auto shared = std::make_shared<const Segment>(std::move(segment));
-            pending.push_back(
-                startWork([&params, shared]() { return encodeSegment(params, *shared); }));
+            // The bytes are let go as soon as they are encoded, not when the
+            // result is taken.
+            pending.push_back(startWork([&params, shared]() mutable {
+                BitWriter bits = encodeSegment(params, *shared);
+                shared.reset();
+                return bits;
+            }));
         }
         if (pending.empty()) {
             break;

@@ -21,8 +21,8 @@ std::optional<std::uint64_t> encode(std::string_view methodId, ByteSource& in, B
 
 struct EncodeOptions {
     // Threads that encode segments of a large input side by side (the output
-    // is the same single stream); 0 = one per core, at most 8; 1 = stream
-    // in this thread only.
+    // is the same single stream, byte for byte, whatever the number); 0 = one
+    // per core, at most 8; 1 = stream in this thread only.
     unsigned threads = 0;
 };
 

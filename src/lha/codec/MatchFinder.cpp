@@ -7,12 +7,26 @@
 namespace kiri::lha {
 
 MatchFinder::MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
-                         unsigned niceLength)
-    : maxDistance_(std::uint32_t{1} << dictionaryBits),
-      ringMask_((std::uint32_t{2} << dictionaryBits) - 1), hashBits_(hashBits),
-      searchDepth_(searchDepth), niceLength_(niceLength), pos_(ringMask_ + 1),
-      head_(std::size_t{1} << hashBits, 0),
-      tree_(new std::uint32_t[2 * (std::size_t{ringMask_} + 1)]) {
+                         unsigned niceLength) {
+    restart(dictionaryBits, hashBits, searchDepth, niceLength);
+}
+
+void MatchFinder::restart(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
+                          unsigned niceLength) {
+    maxDistance_ = std::uint32_t{1} << dictionaryBits;
+    ringMask_ = (std::uint32_t{2} << dictionaryBits) - 1;
+    hashBits_ = hashBits;
+    searchDepth_ = searchDepth;
+    niceLength_ = niceLength;
+    pos_ = ringMask_ + 1;
+    // Only the heads need clearing: a tree node is read only once entered.
+    head_.assign(std::size_t{1} << hashBits, 0);
+    const std::size_t treeSize = 2 * (std::size_t{ringMask_} + 1);
+    if (treeSize_ < treeSize) {
+        tree_.reset();
+        tree_.reset(new std::uint32_t[treeSize]);
+        treeSize_ = treeSize;
+    }
 }
 
 void MatchFinder::advance() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
                 unsigned niceLength);
 
+    // Forgets every position, as a new finder with these settings would;
+    // keeps the memory when it is large enough.
+    void restart(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
+                 unsigned niceLength);
+
     // Inserts the position and writes its matches, lengths strictly growing,
     // to `out` (room for 256); returns how many.
     unsigned find(const std::uint8_t* cur, std::uint32_t available, Match* out);
@@ -43,15 +49,16 @@ private:
     }
     void advance();
 
-    std::uint32_t maxDistance_;
-    std::uint32_t ringMask_;
-    unsigned hashBits_;
-    unsigned searchDepth_;
-    unsigned niceLength_;
-    std::uint32_t pos_; // starts past the ring so that 0 means "no node"
+    std::uint32_t maxDistance_ = 0;
+    std::uint32_t ringMask_ = 0;
+    unsigned hashBits_ = 0;
+    unsigned searchDepth_ = 0;
+    unsigned niceLength_ = 0;
+    std::uint32_t pos_ = 0; // starts past the ring so that 0 means "no node"
     std::vector<std::uint32_t> head_;
     // Two children per ring slot; only read for entered positions, so never cleared.
     std::unique_ptr<std::uint32_t[]> tree_;
+    std::size_t treeSize_ = 0;
 };
 
 } // namespace kiri::lha

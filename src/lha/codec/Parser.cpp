@@ -31,12 +31,11 @@ bool Parser::nearlyIncompressible(std::size_t length) const {
 }
 
 void Parser::collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available) {
-    firstMatch_.assign(length + 1, 0);
+    matchCount_.assign(length, 0);
     matches_.clear();
     Match found[lzh::maxMatch];
     std::size_t skipUntil = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        firstMatch_[i] = static_cast<std::uint32_t>(matches_.size());
         const auto rest =
             static_cast<std::uint32_t>(std::min<std::size_t>(available - i, 1u << 16));
         if (i < skipUntil) {
@@ -46,35 +45,37 @@ void Parser::collectMatches(const std::uint8_t* data, std::size_t length, std::s
             continue;
         }
         const unsigned count = finder_.find(data + i, rest, found);
-        matches_.insert(matches_.end(), found, found + count);
+        // The longest ones matter most; the cap bounds the memory per chunk.
+        const unsigned kept = std::min(count, maxMatchesPerPosition);
+        matches_.insert(matches_.end(), found + count - kept, found + count);
+        matchCount_[i] = static_cast<std::uint8_t>(kept);
         if (count > 0 && found[count - 1].length >= params_.niceLength) {
             skipUntil = std::min(length, i + found[count - 1].length);
         }
     }
-    firstMatch_[length] = static_cast<std::uint32_t>(matches_.size());
 }
 
 void Parser::parseGreedy(const std::uint8_t* data, std::size_t length,
                          std::vector<Symbol>& out) const {
     out.clear();
-    std::size_t i = 0;
-    while (i < length) {
-        const std::uint32_t first = firstMatch_[i];
-        const std::uint32_t last = firstMatch_[i + 1];
-        if (first == last) {
-            out.push_back({data[i], 0});
-            ++i;
+    std::size_t next = 0; // where the next symbol starts
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < length; first += matchCount_[i], ++i) {
+        if (i < next) {
             continue;
         }
-        const Match& m = matches_[last - 1];
-        const auto len = static_cast<unsigned>(std::min<std::size_t>(m.length, length - i));
+        const unsigned count = matchCount_[i];
+        const auto len = count == 0 ? 0u
+                                    : static_cast<unsigned>(std::min<std::size_t>(
+                                          matches_[first + count - 1].length, length - i));
         if (len < lzh::minMatch) {
             out.push_back({data[i], 0});
-            ++i;
+            next = i + 1;
             continue;
         }
-        out.push_back({static_cast<std::uint16_t>(256 + len - lzh::minMatch), m.distanceMinus1});
-        i += len;
+        out.push_back({static_cast<std::uint16_t>(256 + len - lzh::minMatch),
+                       matches_[first + count - 1].distanceMinus1});
+        next = i + len;
     }
 }
 
@@ -98,7 +99,8 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
     const PricedRegion* region = regions;
     const PricedRegion* const lastRegion = regions + regionCount - 1;
     std::size_t regionEnd = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+    std::size_t first = 0; // position i's matches start here
+    for (std::size_t i = 0; i < length; first += matchCount_[i], ++i) {
         if (i == regionEnd) {
             // Symbols that start here are priced by this stretch's tables.
             while (region < lastRegion && region->end <= i) {
@@ -118,7 +120,7 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
         }
         const std::size_t room = length - i;
         unsigned shorter = lzh::minMatch - 1;
-        for (std::uint32_t k = firstMatch_[i]; k < firstMatch_[i + 1]; ++k) {
+        for (std::size_t k = first; k < first + matchCount_[i]; ++k) {
             const Match m = matches_[k];
             const float base = here + model.distance(m.distanceMinus1);
             const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));

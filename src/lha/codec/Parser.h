@@ -26,6 +26,9 @@ public:
 
     Parser(const MethodParams& params, MatchFinder& finder);
 
+    // Parses with other settings from now on (the buffers are kept).
+    void restart(const MethodParams& params) { params_ = params; }
+
     // `data` holds `length` bytes to parse, with `available` ≥ `length` bytes
     // readable from it (lookahead for the finder) and the window's history
     // before it. Replaces `out` with the symbols; `model` carries the prices
@@ -53,8 +56,10 @@ private:
 
     MethodParams params_;
     MatchFinder& finder_;
-    std::vector<std::uint32_t> firstMatch_; // per position, index into matches_; one extra
-    std::vector<Match> matches_;
+    static constexpr unsigned maxMatchesPerPosition = 8;
+
+    std::vector<std::uint8_t> matchCount_; // per position: how many of matches_ are its own
+    std::vector<Match> matches_;           // every position's, in order, lengths growing
     std::vector<float> cost_;
     std::vector<Match> step_; // the best way to arrive at each position
 };
