@@ -412,6 +412,28 @@ TEST(HeaderRead, BadMemberDataIsAMemberError) {
     }
 }
 
+// PMarc stores in 128-byte records padded with 0x1A; the stored size counts
+// the padding, the original size may not, and the CRC may cover it or not.
+TEST(HeaderRead, PaddedPmarcStoredMembersDecode) {
+    TempDir dir;
+    const std::string data = "PMarc text";
+    const std::string padded = data + std::string(128 - data.size(), '\x1a');
+    Fields crcOfData = stored(data);
+    crcOfData.method = "-pm0-";
+    crcOfData.packed = 128;
+    Fields crcOfRecord = crcOfData;
+    crcOfRecord.crc = crcOf(padded);
+    Fields wrongCrc = crcOfData;
+    wrongCrc.crc ^= 0x5555;
+    auto archive =
+        openBytes(dir, level0(crcOfData, "A.TXT") + padded + level0(crcOfRecord, "B.TXT") + padded +
+                           level0(wrongCrc, "C.TXT") + padded);
+    ASSERT_EQ(archive->members().size(), 3u);
+    EXPECT_EQ(contentOf(*archive, archive->members()[0]), data);
+    EXPECT_EQ(contentOf(*archive, archive->members()[1]), data);
+    EXPECT_THROW(archive->test(archive->members()[2]), MemberError);
+}
+
 TEST(HeaderRead, StoredVectorsDecode) {
     for (const char* name :
          {"a10_lh5.lzh", "a10_lh7.lzh", "abc12_lh5.lzh", "one_A_lh5.lzh", "prefill_spaces_lh5.lzh",

@@ -445,12 +445,17 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
         // Any method may store an empty member as an empty stream.
         return;
     }
-    if (isStored(member.method) && member.compressedSize != member.originalSize) {
+    // PMarc pads its stored data to 128-byte records: the padding follows
+    // the file's bytes and may be counted by the CRC.
+    const bool padded = member.method == "-pm0-" && member.compressedSize > member.originalSize &&
+                        member.compressedSize - member.originalSize < 128;
+    if (isStored(member.method) && member.compressedSize != member.originalSize && !padded) {
         fail("stored member's sizes differ (" + std::to_string(member.compressedSize) + " and " +
              std::to_string(member.originalSize) + " bytes)");
     }
     try {
-        RangeSource source(state_->file, member.dataOffset, member.compressedSize);
+        RangeSource source(state_->file, member.dataOffset,
+                           padded ? member.originalSize : member.compressedSize);
         std::unique_ptr<Decoder> decoder;
         if (isStored(member.method)) {
             decoder = std::make_unique<StoredDecoder>(source);
@@ -479,6 +484,14 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
         if (produced != member.originalSize) {
             fail("data end after " + std::to_string(produced) + " of " +
                  std::to_string(member.originalSize) + " bytes");
+        }
+        if (padded && member.hasCrc && crc.value() != member.crc) {
+            // The CRC may cover the padding as well.
+            RangeSource rest(state_->file, member.dataOffset + member.originalSize,
+                             member.compressedSize - member.originalSize);
+            std::uint8_t padding[128];
+            const std::size_t n = rest.read(padding, sizeof padding);
+            crc.update(padding, n);
         }
         if (member.hasCrc && crc.value() != member.crc) {
             char text[64];
