@@ -19,13 +19,17 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -122,6 +126,50 @@ double best(const std::function<void()>& prepare, const std::function<void()>& w
         least = std::min(least, seconds(work));
     }
     return least;
+}
+
+// The system calls that one durable one-file append cannot do without, and
+// nothing else: look at the file and the archive, read the file, write the
+// member and the end marker, flush, write the commit byte, flush. Timed over
+// the same files, it is the least that any packing of one run per file can
+// cost on this machine.
+double appendSystemCallsAlone(const QStringList& files, const fs::path& scratch) {
+    const int archive = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (archive < 0) {
+        return 0;
+    }
+    ::close(archive);
+    std::vector<std::string> paths;
+    for (const QString& file : files) {
+        paths.push_back(file.toStdString());
+    }
+    const double elapsed = seconds([&] {
+        off_t end = 0;
+        std::uint8_t member[4096] = {};
+        for (const std::string& path : paths) {
+            struct stat st {};
+            ::lstat(path.c_str(), &st);
+            ::lstat(scratch.c_str(), &st);
+            const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            ::fstat(in, &st);
+            const ssize_t n = ::read(in, member + 64, sizeof member - 128);
+            ::read(in, member + 64, 1);
+            ::close(in);
+            const int out = ::open(scratch.c_str(), O_RDWR | O_CLOEXEC);
+            ::fstat(out, &st);
+            const auto size = static_cast<std::size_t>(64 + std::max<ssize_t>(n, 0));
+            ::pwrite(out, member + 1, size - 1, end + 1);
+            ::pwrite(out, member, 1, end + static_cast<off_t>(size));
+            ::fdatasync(out);
+            ::pwrite(out, member, 1, end);
+            ::fdatasync(out);
+            ::fstat(out, &st);
+            ::close(out);
+            end += static_cast<off_t>(size);
+        }
+    });
+    fs::remove(scratch);
+    return elapsed;
 }
 
 void runTool(const QString& tool, const QStringList& arguments, const fs::path& directory = {}) {
@@ -287,6 +335,13 @@ int main(int argc, char** argv) {
     std::printf("  of which the library's own one-file appends (runCommand per file, no door): "
                 "%.3f s, ratio %.2f\n",
                 packLibrary, packLibrary / packPeer);
+    double floor = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        floor = std::min(floor, appendSystemCallsAlone(files, dir / "floor.bin"));
+    }
+    std::printf("  the system calls alone of %d durable one-file appends: %.3f s, ratio %.2f "
+                "(the least one run per file can cost here)\n",
+                packCount, floor, floor / packPeer);
     fs::remove_all(out);
     fs::remove(packed);
     return prompts.messages == 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace kiri::dialogs {
 
@@ -14,6 +15,9 @@ Panel3D::Panel3D(QWidget* parent) : QLabel(parent) {
 }
 
 void Panel3D::setCaption(const QString& caption) {
+    if (caption == text()) {
+        return;
+    }
     setText(caption);
     fitCaption();
 }
@@ -38,11 +42,29 @@ void Panel3D::fitCaption() {
     // The window's font, made smaller while the caption is too wide.
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     const int room = contentsRect().width() - 4;
-    int size = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
-    while (size > 8 && QFontMetrics(font).horizontalAdvance(text()) > room) {
-        font.setPixelSize(--size);
+    const int fullSize = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    const int fullWidth = QFontMetrics(font).horizontalAdvance(text());
+    if (fullWidth > room && fullSize > 8) {
+        // Widths grow about in proportion to the size: start from there and
+        // step down the little that remains (each size measured is a font
+        // engine of its own, and progress windows change captions often).
+        const auto fitsAt = [&](int size) {
+            QFont sized = font;
+            sized.setPixelSize(size);
+            return QFontMetrics(sized).horizontalAdvance(text()) <= room;
+        };
+        int size = std::clamp(fullSize * std::max(room, 1) / fullWidth, 8, fullSize - 1);
+        while (size < fullSize - 1 && fitsAt(size + 1)) {
+            ++size;
+        }
+        while (size > 8 && !fitsAt(size)) {
+            --size;
+        }
+        font.setPixelSize(size);
     }
-    setFont(font);
+    if (font != this->font()) {
+        setFont(font);
+    }
     fitting_ = false;
 }
 

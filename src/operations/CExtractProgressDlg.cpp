@@ -79,6 +79,7 @@ void CExtractProgressDlg::UpdateData() {
 }
 
 void CExtractProgressDlg::Push(const ProgressState& state) {
+    presenter_.BeginState(state.Percent >= 100);
     setWindowTitle(state.Caption);
     Percent = qint16(state.Percent);
     StopEnabled = state.StopEnabled ? 1 : 0;
@@ -86,7 +87,7 @@ void CExtractProgressDlg::Push(const ProgressState& state) {
     ArchiveName = state.ArchiveName;
     Destination = state.Destination;
     UpdateData();
-    PresentOperationWindow(*this, StopEnabled != 0);
+    presenter_.Present(StopEnabled != 0);
 }
 
 void CExtractProgressDlg::onStop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/ProgressPresenter.h"
 #include "operations/ProgressWindow.h"
 
 #include <QDialog>
@@ -53,6 +54,7 @@ private:
     dialogs::Panel3D* file_ = nullptr;        // IDC_FILE
     QProgressBar* graph_ = nullptr;           // IDC_GRAPH
     QPushButton* stop_ = nullptr;             // IDC_COMMAND3D1
+    ProgressPresenter presenter_{*this};
 };
 
 } // namespace kiri::operations

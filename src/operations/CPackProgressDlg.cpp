@@ -68,13 +68,14 @@ void CPackProgressDlg::UpdateData() {
 }
 
 void CPackProgressDlg::Push(const ProgressState& state) {
+    presenter_.BeginState(state.Percent >= 100);
     setWindowTitle(state.Caption);
     Percent = qint16(state.Percent);
     StopEnabled = state.StopEnabled ? 1 : 0;
     CurrentFile = state.CurrentFile;
     ArchiveName = state.ArchiveName;
     UpdateData();
-    PresentOperationWindow(*this, StopEnabled != 0);
+    presenter_.Present(StopEnabled != 0);
 }
 
 void CPackProgressDlg::showEvent(QShowEvent* event) {

@@ -6,9 +6,11 @@
 #include "operations/CPackProgressDlg.h"
 #include "operations/CWaitDlg.h"
 #include "operations/ExtractOperation.h"
+#include "operations/ProgressPresenter.h"
 #include "support/QtTestEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,6 +110,52 @@ TEST(ProgressWindows, PackProgressAndWaitWindow) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->caption(), QStringLiteral("しばらくお待ちください。"));
     EXPECT_EQ(panel->geometry(), QRect(QPoint(0, 0), wait.size()));
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Thousands of tiny files push a state each: the labels take every one, the
+// window paints about once a frame, and the last state is always painted
+// (at once when final, else by the event loop a frame later).
+TEST(ProgressWindows, PackProgressPaintsAtMostAboutOnceAFrame) {
+    for (bool stopEnabled : {false, true}) {
+        SCOPED_TRACE(stopEnabled ? "stop button served" : "no stop button");
+        CPackProgressDlg pack;
+        PaintCounter counter;
+        auto* file = Control<dialogs::Panel3D>(pack, "IDC_FILE", 278);
+        ASSERT_NE(file, nullptr);
+        file->installEventFilter(&counter);
+        operations::ProgressState state;
+        state.StopEnabled = stopEnabled;
+        pack.Push(state);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pack));
+        QTest::qWait(2 * operations::ProgressPresenter::frameMilliseconds);
+        counter.paints = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 400; ++i) {
+            state.CurrentFile = QStringLiteral("/src/file%1.txt").arg(i);
+            state.Percent = i * 100 / 400;
+            pack.Push(state);
+        }
+        EXPECT_EQ(Caption(pack, "IDC_FILE", 278), QStringLiteral("/src/file399.txt"));
+        const auto frames = clock.elapsed() / operations::ProgressPresenter::frameMilliseconds;
+        EXPECT_LE(counter.paints, 2 * (frames + 2)) << clock.elapsed() << " ms";
+        const int before = counter.paints;
+        QTest::qWait(3 * operations::ProgressPresenter::frameMilliseconds);
+        EXPECT_GT(counter.paints, before); // the held-back state
+        state.Percent = 100;
+        const int beforeFinal = counter.paints;
+        pack.Push(state);
+        EXPECT_GT(counter.paints, beforeFinal);
+    }
 }
 
 // The real door, pressing the progress window's stop button with real mouse
