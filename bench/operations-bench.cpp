@@ -11,6 +11,7 @@
 #include "app/ArchiverLibraryImpl.h"
 #include "contents/ListingParser.h"
 #include "lha/CommandInterpreter.h"
+#include "operations/CPackProgressDlg.h"
 #include "operations/ExtractOperation.h"
 #include "operations/OperationPrompts.h"
 #include "operations/OperationWindow.h"
@@ -77,7 +78,12 @@ public:
     std::unique_ptr<operations::ProgressWindow> OpenExtractProgress() override {
         return std::make_unique<NoProgress>();
     }
+    bool realProgressWindows = false; // the program's own progress windows (offscreen)
+
     std::unique_ptr<operations::ProgressWindow> OpenPackProgress() override {
+        if (realProgressWindows) {
+            return std::make_unique<operations::CPackProgressDlg>();
+        }
         return std::make_unique<NoProgress>();
     }
     std::unique_ptr<operations::WaitWindow> OpenWaitWindow() override {
@@ -314,6 +320,13 @@ int main(int argc, char** argv) {
             std::cerr << "packed " << outcome.Packed << " of " << packCount << "\n";
         }
     });
+    // The same with the progress window that the user sees, its stop button
+    // served (StopFlag 1).
+    prompts.realProgressWindows = true;
+    settings.StopFlag = 1;
+    const double packWindowed = best(fresh, [&] { pack.PackFiles(files, false, false); });
+    prompts.realProgressWindows = false;
+    settings.StopFlag = 0;
     QStringList relative;
     for (int i = 0; i < packCount; ++i) {
         relative << QStringLiteral("file%1.txt").arg(i);
@@ -332,6 +345,8 @@ int main(int argc, char** argv) {
     std::printf("pack %d files                PackFiles      %8.3f s   kiri-lha a %8.3f s   "
                 "ratio %.2f (limit 1.5 on tmpfs)\n",
                 packCount, packOurs, packPeer, packOurs / packPeer);
+    std::printf("  with its progress window and stop button:      %8.3f s, ratio %.2f\n",
+                packWindowed, packWindowed / packPeer);
     std::printf("  of which the library's own one-file appends (runCommand per file, no door): "
                 "%.3f s, ratio %.2f\n",
                 packLibrary, packLibrary / packPeer);
