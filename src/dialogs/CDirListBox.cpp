@@ -4,8 +4,10 @@
 #include "dialogs/Resources.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 namespace kiri::dialogs {
 
@@ -51,6 +53,20 @@ CDirListBox::CDirListBox(QWidget* parent) : QListWidget(parent) {
 void CDirListBox::setCurrentDirDepth(int depth) {
     depth_ = depth;
     viewport()->update();
+}
+
+void CDirListBox::focusInEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::MouseFocusReason) {
+        setCurrentRow(depth_);
+    }
+    QListWidget::focusInEvent(event);
+}
+
+void CDirListBox::focusOutEvent(QFocusEvent* event) {
+    clearSelection();
+    setCurrentRow(-1);
+    verticalScrollBar()->setValue(0);
+    QListWidget::focusOutEvent(event);
 }
 
 int CDirListBox::levelOf(int row) const {

@@ -24,6 +24,13 @@ public:
     // The item height: the font's text height plus 2, at least 16.
     int itemHeight() const;
 
+protected:
+    // Gaining the focus other than by a click selects the current
+    // directory's item; losing it clears the selection and scrolls back to
+    // the top.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     int depth_ = 0;
 };

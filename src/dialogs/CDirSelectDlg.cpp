@@ -110,7 +110,6 @@ void CDirSelectDlg::createControls() {
     dirList_ = new CDirListBox(this);
     nameControl(dirList_, "IDC_DIRLIST", 112);
     placeAt(dirList_, units, 6, 30, 140, 78);
-    dirList_->installEventFilter(this);
 
     auto* driveLabel = new QLabel(QStringLiteral("ドライブ(&V):"), this);
     placeAt(driveLabel, units, 6, 112, 140, 10);
@@ -369,16 +368,7 @@ void CDirSelectDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool CDirSelectDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dirList_ && event->type() == QEvent::FocusIn) {
-        // Gaining the focus other than by a click selects the current directory's item.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-            dirList_->setCurrentRow(dirList_->currentDirDepth());
-        }
-    } else if (watched == dirList_ && event->type() == QEvent::FocusOut) {
-        dirList_->clearSelection();
-        dirList_->setCurrentRow(-1);
-        dirList_->verticalScrollBar()->setValue(0);
-    } else if (watched == pathEdit_ && event->type() == QEvent::FocusOut && isVisible()) {
+    if (watched == pathEdit_ && event->type() == QEvent::FocusOut && isVisible()) {
         // Leaving the box for another control applies a changed path; a
         // message box or menu taking the focus does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

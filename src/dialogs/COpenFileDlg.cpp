@@ -104,7 +104,6 @@ void COpenFileDlg::createControls() {
     dirList_ = new CDirListBox(this);
     nameControl(dirList_, "IDC_DIRLIST", 112);
     placeAt(dirList_, units, 132, 30, 92, 98);
-    dirList_->installEventFilter(this);
 
     QLabel* typeLabel = label(QStringLiteral("ファイルの種類(&Y):"), 6, 132, 120);
     typeBox_ = new QComboBox(this);
@@ -398,20 +397,6 @@ void COpenFileDlg::keyPressEvent(QKeyEvent* event) {
 void COpenFileDlg::contextMenuEvent(QContextMenuEvent* event) {
     windowMenu_->popup(event->globalPos());
     event->accept();
-}
-
-bool COpenFileDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dirList_ && event->type() == QEvent::FocusIn) {
-        // Gaining the focus other than by a click selects the current directory's item.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-            dirList_->setCurrentRow(dirList_->currentDirDepth());
-        }
-    } else if (watched == dirList_ && event->type() == QEvent::FocusOut) {
-        dirList_->clearSelection();
-        dirList_->setCurrentRow(-1);
-        dirList_->verticalScrollBar()->setValue(0);
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kiri::dialogs
