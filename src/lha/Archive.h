@@ -145,6 +145,24 @@ public:
     static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path,
                                                      const struct stat& known);
 
+    // Opens the archive without indexing it: the file is checked and its
+    // first member found, nothing more. memberList() is empty, problems()
+    // holds only what finding the first member met, endOffset() is not
+    // known; the members are read with walk(). Not cached: for one pass over
+    // an archive of any size in memory that does not grow with it.
+    static std::shared_ptr<const Archive> openUnindexed(const std::filesystem::path& path);
+
+    // The cached index when it is the archive at `path` and its file is
+    // unchanged since it was read: what openCached() would return without
+    // reading anything. Null otherwise.
+    static std::shared_ptr<const Archive> cachedIndex(const std::filesystem::path& path);
+
+    class MemberWalk;
+    // A walk over the file's headers from the first member on. It reads the
+    // file anew, for an index too, and refers to this archive, which must
+    // outlive it.
+    MemberWalk walk() const;
+
     const std::filesystem::path& path() const;
     const std::vector<Member>& members() const;
     // The same members without a copy of their own: O(1), shared with the
@@ -178,6 +196,49 @@ private:
     struct State;
     explicit Archive(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+class FileReader;
+
+// The members of an archive read from its file one after another and not
+// kept, so that a pass over it costs the same memory whatever its size. The
+// walk stops where an index stops: at the end marker, at the end of the file
+// or at the first damaged header; its problems then are the problems() an
+// index of the file holds.
+class Archive::MemberWalk {
+public:
+    ~MemberWalk();
+    MemberWalk(MemberWalk&&) noexcept;
+    MemberWalk& operator=(MemberWalk&&) = delete;
+
+    // The next member, or null at the end; valid until the next call.
+    // Throws ArchiveError when the file cannot be read.
+    const Member* next();
+    // Steps over the next member without decoding its names; false at the
+    // end. Stops exactly where next() would, after as many members.
+    bool skip();
+
+    // Members handed out or stepped over so far, and their files' bytes.
+    std::size_t count() const { return count_; }
+    std::uint64_t originalBytes() const { return originalBytes_; }
+    // Those met so far: what ended the walk, after a damaged start.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    friend class Archive;
+    explicit MemberWalk(const Archive& archive);
+    // The header at pos_: whole into current_ when `decode`, else only its
+    // extent. False at the end.
+    bool step(bool decode);
+
+    const Archive& archive_;
+    std::unique_ptr<FileReader> reader_;
+    std::uint64_t pos_ = 0;
+    bool ended_ = false;
+    Member current_;
+    std::size_t count_ = 0;
+    std::uint64_t originalBytes_ = 0;
+    std::vector<std::string> problems_;
 };
 
 // How extractToDirectory() treats a file that is already in the way.
@@ -226,6 +287,18 @@ std::vector<ExtractOutcome> extractMembers(const Archive& archive,
                                            const std::filesystem::path& targetDir,
                                            const ExtractOptions& options,
                                            const ExtractReport& report = {});
+
+// Gives the members of extractMemberSequence() one at a time: the next one,
+// or null when there are no more. Each stays valid until the next call.
+using NextMember = std::function<const Member*()>;
+
+// extractMembers() for members read while they are extracted (a walk over an
+// archive of any size): only the directory members are kept, for their times
+// and permissions at the end. Returns how many members were handled; fewer
+// than `next` gave when `options.beforeMember` stopped the run.
+std::size_t extractMemberSequence(const Archive& archive, const NextMember& next,
+                                  const std::filesystem::path& targetDir,
+                                  const ExtractOptions& options, const ExtractReport& report = {});
 
 // One file to put into an archive.
 struct NewMember {

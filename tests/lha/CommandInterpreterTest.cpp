@@ -495,10 +495,16 @@ TEST_F(CommandInterpreterTest, RepeatedCommandsReadTheArchiveOnce) {
     }
     run("l -x " + arc);
     EXPECT_EQ(archiveIndexLoads(), loads);
-    // A change to the archive is seen at once.
+    // A change to the archive is seen at once. The listing of an archive not
+    // indexed yet reads no index; the first one-member command reads it once.
     ASSERT_EQ(run("d -p " + arc + "  a.txt").status, 0);
     const auto entries = parseListing(run("l -x " + arc).output, arc.size());
     EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(archiveIndexLoads(), loads);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " src/main.c").status, 0);
+    }
+    EXPECT_EQ(parseListing(run("l -x " + arc).output, arc.size()).size(), 4u);
     EXPECT_EQ(archiveIndexLoads(), loads + 1);
 }
 

@@ -124,10 +124,15 @@ struct Archive::State {
     std::vector<std::string> problems;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    // How many of `problems` finding the first member met: a walk over the
+    // file begins with them.
+    std::size_t startProblems = 0;
     // members() as a vector, made on first call.
     mutable std::once_flag vectorMade;
     mutable std::vector<Member> vector;
 
+    // Opens the file at `archivePath` for reading and takes its size.
+    void openFile(const fs::path& archivePath);
     std::uint64_t findStart(FileReader& reader);
     // Reads the headers from `from` on, handing each member to `keep`.
     void walk(FileReader& reader, std::uint64_t from, const std::function<void(Member&&)>& keep);
@@ -220,25 +225,30 @@ Archive::Archive(std::unique_ptr<State> state) : state_(std::move(state)) {
 }
 Archive::~Archive() = default;
 
-std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
-    auto state = std::make_unique<State>();
-    state->path = path;
+void Archive::State::openFile(const fs::path& archivePath) {
+    path = archivePath;
     // O_NONBLOCK: opening a FIFO by mistake must not wait for a writer.
-    state->file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!state->file.valid()) {
+    file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) {
         throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
     }
     struct stat st {};
-    if (::fstat(state->file.get(), &st) != 0) {
+    if (::fstat(file.get(), &st) != 0) {
         throw ArchiveError(path.string() + ": " + errnoText(errno));
     }
     if (!S_ISREG(st.st_mode)) {
         throw ArchiveError(path.string() + ": not a regular file");
     }
-    state->fileSize = static_cast<std::uint64_t>(st.st_size);
+    fileSize = static_cast<std::uint64_t>(st.st_size);
+}
+
+std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
+    auto state = std::make_unique<State>();
+    state->openFile(path);
     try {
         FileReader reader(state->file, state->fileSize);
         state->start = state->findStart(reader);
+        state->startProblems = state->problems.size();
         // Straight into a storage of its own: no second copy of a long list.
         MemberList& members = state->members;
         members.storage_ = std::make_shared<MemberList::Storage>();
@@ -250,6 +260,102 @@ std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
         throw ArchiveError(path.string() + ": " + e.what());
     }
     return std::shared_ptr<const Archive>(new Archive(std::move(state)));
+}
+
+std::shared_ptr<const Archive> Archive::openUnindexed(const fs::path& path) {
+    auto state = std::make_unique<State>();
+    state->openFile(path);
+    try {
+        FileReader reader(state->file, state->fileSize);
+        state->start = state->findStart(reader);
+        state->startProblems = state->problems.size();
+    } catch (const std::system_error& e) {
+        throw ArchiveError(path.string() + ": " + e.what());
+    }
+    state->end = state->start;
+    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
+}
+
+Archive::MemberWalk Archive::walk() const {
+    return MemberWalk(*this);
+}
+
+Archive::MemberWalk::MemberWalk(const Archive& archive)
+    : archive_(archive),
+      reader_(std::make_unique<FileReader>(archive.state_->file, archive.state_->fileSize)),
+      pos_(archive.state_->start),
+      problems_(archive.state_->problems.begin(),
+                archive.state_->problems.begin() +
+                    static_cast<std::ptrdiff_t>(archive.state_->startProblems)) {
+}
+
+Archive::MemberWalk::~MemberWalk() = default;
+Archive::MemberWalk::MemberWalk(MemberWalk&&) noexcept = default;
+
+const Member* Archive::MemberWalk::next() {
+    return step(true) ? &current_ : nullptr;
+}
+
+bool Archive::MemberWalk::skip() {
+    return step(false);
+}
+
+bool Archive::MemberWalk::step(bool decode) {
+    // The same steps as State::walk(), which makes an index.
+    const std::uint64_t fileSize = archive_.state_->fileSize;
+    if (ended_ || pos_ >= fileSize) {
+        ended_ = true;
+        return false;
+    }
+    try {
+        std::uint8_t first = 0;
+        reader_->readAt(pos_, &first, 1);
+        if (first == 0) {
+            ended_ = true;
+            return false;
+        }
+        std::uint64_t dataOffset = 0, compressedSize = 0, originalSize = 0;
+        if (decode) {
+            auto result = HeaderReader::read(*reader_, pos_);
+            if (!result.member) {
+                problems_.push_back(offsetText(pos_) + ": " + result.problem);
+                ended_ = true;
+                return false;
+            }
+            current_ = std::move(*result.member);
+            dataOffset = current_.dataOffset;
+            compressedSize = current_.compressedSize;
+            originalSize = current_.originalSize;
+        } else {
+            const auto result = HeaderReader::readExtent(*reader_, pos_);
+            if (!result.extent) {
+                problems_.push_back(offsetText(pos_) + ": " + result.problem);
+                ended_ = true;
+                return false;
+            }
+            dataOffset = result.extent->dataOffset;
+            compressedSize = result.extent->compressedSize;
+            originalSize = result.extent->originalSize;
+        }
+        const std::uint64_t dataEnd = dataOffset + compressedSize;
+        if (dataEnd < dataOffset || dataEnd > fileSize) {
+            // The member is still handed out; its name tells the problem.
+            std::string path = current_.path;
+            if (!decode) {
+                auto whole = HeaderReader::read(*reader_, pos_);
+                path = whole.member ? std::move(whole.member->path) : std::string();
+            }
+            problems_.push_back(offsetText(pos_) + ": " + path +
+                                ": data run past the end of the file (truncated archive)");
+            ended_ = true;
+        }
+        pos_ = dataEnd;
+        ++count_;
+        originalBytes_ += originalSize;
+        return true;
+    } catch (const std::system_error& e) {
+        throw ArchiveError(archive_.state_->path.string() + ": " + e.what());
+    }
 }
 
 namespace {
@@ -308,6 +414,19 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const s
     }
     cache = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
     return archive;
+}
+
+std::shared_ptr<const Archive> Archive::cachedIndex(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return nullptr;
+    }
+    const fs::path key = cacheKey(path);
+    std::lock_guard lock(cacheMutex);
+    if (cache.archive && cache.path == key && sameFile(cache, st)) {
+        return cache.archive;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {

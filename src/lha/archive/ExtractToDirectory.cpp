@@ -451,28 +451,50 @@ std::vector<ExtractOutcome> extractMembers(const Archive& archive,
                                            const ExtractReport& report) {
     std::vector<ExtractOutcome> outcomes;
     outcomes.reserve(members.size());
+    std::size_t given = 0;
+    const NextMember next = [&]() -> const Member* {
+        return given < members.size() ? members[given++] : nullptr;
+    };
+    extractMemberSequence(archive, next, targetDir, options,
+                          [&](const Member& member, const ExtractOutcome& result) {
+                              outcomes.push_back(result);
+                              if (report) {
+                                  report(member, result);
+                              }
+                          });
+    return outcomes;
+}
+
+std::size_t extractMemberSequence(const Archive& archive, const NextMember& next,
+                                  const fs::path& targetDir, const ExtractOptions& options,
+                                  const ExtractReport& report) {
+    // The directories extracted, kept for the end: the members themselves
+    // may be gone by then.
     struct Extracted {
-        const Member* member;
+        Member member;
         RelativePath path;
     };
     std::vector<Extracted> directories;
-    for (const Member* m : members) {
+    std::size_t handled = 0;
+    while (const Member* m = next()) {
         if (options.beforeMember && !options.beforeMember(*m)) {
             break;
         }
+        ExtractOutcome result;
         try {
-            outcomes.push_back(extractToDirectory(archive, *m, targetDir, options));
+            result = extractToDirectory(archive, *m, targetDir, options);
         } catch (const std::exception& e) {
-            outcomes.push_back(outcome(Status::Failed, {}, e.what()));
+            result = outcome(Status::Failed, {}, e.what());
         }
+        ++handled;
         std::string why;
-        if (m->type == MemberType::Directory && outcomes.back().status == Status::Extracted) {
+        if (m->type == MemberType::Directory && result.status == Status::Extracted) {
             if (auto rel = relativePath(m->path, why)) {
-                directories.push_back({m, std::move(*rel)});
+                directories.push_back({*m, std::move(*rel)});
             }
         }
         if (report) {
-            report(*m, outcomes.back());
+            report(*m, result);
         }
     }
     // Directory times and permissions last, deepest first whatever the
@@ -489,10 +511,10 @@ std::vector<ExtractOutcome> extractMembers(const Archive& archive,
         FileHandle dir = root.valid() ? openDirectories(root.get(), parts, parts.size(), false, why)
                                       : FileHandle();
         if (dir.valid()) {
-            finishDirectory(dir.get(), *extracted.member, true);
+            finishDirectory(dir.get(), extracted.member, true);
         }
     }
-    return outcomes;
+    return handled;
 }
 
 } // namespace kiri::lha

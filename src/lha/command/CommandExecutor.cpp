@@ -42,7 +42,11 @@ OpenedArchive openArchiveForCommand(const fs::path& path) {
 }
 
 void reportArchiveProblems(const Archive& archive, CommandReport& report) {
-    for (const std::string& problem : archive.problems()) {
+    reportArchiveProblems(archive.problems(), report);
+}
+
+void reportArchiveProblems(const std::vector<std::string>& problems, CommandReport& report) {
+    for (const std::string& problem : problems) {
         // "offset N: name: why" repeats a member's own failure when the
         // member's data were cut off.
         const std::size_t colon = problem.find(": ");

@@ -5,6 +5,8 @@
 #include "lha/command/CommandLine.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kiri::lha {
 
@@ -22,6 +24,8 @@ struct CommandContext {
 // Reports the problems met while walking the archive's headers as
 // failures, leaving out those that a failed member already told.
 void reportArchiveProblems(const Archive& archive, CommandReport& report);
+// The same for the problems a walk over the archive met.
+void reportArchiveProblems(const std::vector<std::string>& problems, CommandReport& report);
 
 CommandReport runList(const CommandContext& context);    // l, v
 CommandReport runTest(const CommandContext& context);    // t

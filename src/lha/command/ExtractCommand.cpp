@@ -40,36 +40,44 @@ ConflictPolicy conflictPolicy(const CommandSwitches& switches, const CommandHook
     return hooks.askOverwrite ? ConflictPolicy::Ask : ConflictPolicy::Skip;
 }
 
-} // namespace
-
-CommandReport runExtract(const CommandContext& context) {
-    const CommandSwitches& switches = context.line.switches;
-    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
-    const auto& archive = opened.archive;
-    const MemberList& members = archive->memberList();
-    const MemberSelection selection =
-        selectMembers(*opened.names, context.line.names, switches.wholePath);
-
-    CommandReport report;
-    const fs::path target = targetDirectory(context);
+// Makes the target directory when it is missing; false with the reason in
+// `report` when it cannot be.
+bool prepareTarget(const fs::path& target, CommandReport& report) {
     std::error_code error;
-    if (!fs::is_directory(target, error)) {
-        const fs::path named = target.has_filename() ? target : target.parent_path();
-        if (fs::exists(fs::symlink_status(named, error))) {
-            report.status = 2;
-            report.errors = target.string() + ": the target is not a directory\n";
-            return report;
-        }
-        fs::create_directories(target, error);
-        if (error) {
-            report.status = 2;
-            report.errors = "cannot create " + target.string() + ": " + error.message() + "\n";
-            return report;
-        }
+    if (fs::is_directory(target, error)) {
+        return true;
     }
+    const fs::path named = target.has_filename() ? target : target.parent_path();
+    if (fs::exists(fs::symlink_status(named, error))) {
+        report.status = 2;
+        report.errors = target.string() + ": the target is not a directory\n";
+        return false;
+    }
+    fs::create_directories(target, error);
+    if (error) {
+        report.status = 2;
+        report.errors = "cannot create " + target.string() + ": " + error.message() + "\n";
+        return false;
+    }
+    return true;
+}
 
+bool keepsPaths(const CommandContext& context) {
+    return context.line.switches.keepPaths.value_or(context.line.command == 'x');
+}
+
+// Without paths a directory member has nothing to create.
+bool isExtracted(const Member& member, bool keepPaths) {
+    return member.type != MemberType::Directory || keepPaths;
+}
+
+// Extracts the members `next` gives, `total` bytes of data in all, below
+// `target`, telling each in `report`.
+void extractInto(const CommandContext& context, const Archive& archive, const fs::path& target,
+                 const NextMember& next, std::uint64_t total, CommandReport& report) {
+    const CommandSwitches& switches = context.line.switches;
     ExtractOptions options;
-    options.keepPaths = switches.keepPaths.value_or(context.line.command == 'x');
+    options.keepPaths = keepsPaths(context);
     options.conflict = conflictPolicy(switches, context.hooks);
     bool overwriteAll = false;
     bool quit = false;
@@ -93,17 +101,7 @@ CommandReport runExtract(const CommandContext& context) {
             return false;
         };
     }
-
-    // Without paths a directory member has nothing to create.
-    std::vector<const Member*> chosen;
-    std::uint64_t total = 0, done = 0;
-    for (const std::size_t index : selection.indices) {
-        const Member& member = members[index];
-        if (member.type != MemberType::Directory || options.keepPaths) {
-            chosen.push_back(&member);
-            total += member.originalSize;
-        }
-    }
+    std::uint64_t done = 0;
     options.beforeMember = [&](const Member& member) {
         if (quit) {
             return false;
@@ -143,12 +141,79 @@ CommandReport runExtract(const CommandContext& context) {
             break;
         }
     };
-    // Through extractMembers(), so that directories get their times and
-    // permissions (read-only ones included) after their contents are written.
-    extractMembers(*archive, chosen, target, options, tally);
+    // Directories get their times and permissions (read-only ones included)
+    // after their contents are written.
+    extractMemberSequence(archive, next, target, options, tally);
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
+    report.output +=
+        std::to_string(extracted) + " extracted, " + std::to_string(skipped) + " skipped\n";
+}
+
+// Every member of an archive that is not indexed already, read from the file
+// as it is extracted and not kept. The progress total takes a first walk
+// that only steps from header to header.
+CommandReport extractWalking(const CommandContext& context) {
+    const auto archive = Archive::openUnindexed(context.archivePath());
+    CommandReport report;
+    const fs::path target = targetDirectory(context);
+    if (!prepareTarget(target, report)) {
+        return report;
+    }
+    std::uint64_t total = 0;
+    if (context.hooks.progress) {
+        Archive::MemberWalk counting = archive->walk();
+        while (counting.skip()) {
+        }
+        total = counting.originalBytes();
+    }
+    const bool keepPaths = keepsPaths(context);
+    Archive::MemberWalk walk = archive->walk();
+    const NextMember next = [&]() -> const Member* {
+        const Member* member = walk.next();
+        while (member && !isExtracted(*member, keepPaths)) {
+            member = walk.next();
+        }
+        return member;
+    };
+    extractInto(context, *archive, target, next, total, report);
+    reportArchiveProblems(walk.problems(), report);
+    return report;
+}
+
+} // namespace
+
+CommandReport runExtract(const CommandContext& context) {
+    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+        return extractWalking(context);
+    }
+    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
+    const auto& archive = opened.archive;
+    const MemberList& members = archive->memberList();
+    const MemberSelection selection =
+        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
+
+    CommandReport report;
+    const fs::path target = targetDirectory(context);
+    if (!prepareTarget(target, report)) {
+        return report;
+    }
+    const bool keepPaths = keepsPaths(context);
+    std::vector<const Member*> chosen;
+    std::uint64_t total = 0;
+    for (const std::size_t index : selection.indices) {
+        const Member& member = members[index];
+        if (isExtracted(member, keepPaths)) {
+            chosen.push_back(&member);
+            total += member.originalSize;
+        }
+    }
+    std::size_t given = 0;
+    const NextMember next = [&]() -> const Member* {
+        return given < chosen.size() ? chosen[given++] : nullptr;
+    };
+    extractInto(context, *archive, target, next, total, report);
     // Members past a damaged header are lost to a run over the whole archive.
     if (context.line.names.empty()) {
         reportArchiveProblems(*archive, report);
@@ -156,8 +221,6 @@ CommandReport runExtract(const CommandContext& context) {
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
-    report.output +=
-        std::to_string(extracted) + " extracted, " + std::to_string(skipped) + " skipped\n";
     return report;
 }
 

@@ -1,31 +1,72 @@
 #include "lha/Archive.h"
+#include "lha/Error.h"
 #include "lha/command/Commands.h"
 #include "lha/command/ListingWriter.h"
 #include "lha/command/MemberSelector.h"
 
 namespace kiri::lha {
 
+namespace {
+
+// The text goes to the caller's output hook as it is written, or is
+// collected in the report.
+ListingWriter::Sink listingSink(const CommandContext& context, std::size_t count,
+                                CommandReport& report) {
+    if (context.hooks.output) {
+        return context.hooks.output;
+    }
+    report.output.reserve(ListingWriter::headerSize + count * 120 + 200);
+    return [&report](std::string_view piece) { report.output += piece; };
+}
+
+// Every member of an archive that is not indexed already, read from the file
+// as it is listed and not kept: a first walk only steps from header to
+// header for the count the heading carries, a second lists the members.
+CommandReport listWalking(const CommandContext& context) {
+    const auto archive = Archive::openUnindexed(context.archivePath());
+    Archive::MemberWalk counting = archive->walk();
+    while (counting.skip()) {
+    }
+    const std::size_t count = counting.count();
+    Archive::MemberWalk listing = archive->walk();
+    CommandReport report;
+    // Both walks read the same open file; fewer members the second time
+    // means it was changed in place meanwhile.
+    const auto memberAt = [&](std::size_t) -> const Member& {
+        const Member* member = listing.next();
+        if (!member) {
+            throw ArchiveError(context.archivePath().string() + ": changed while being listed");
+        }
+        return *member;
+    };
+    ListingWriter(context.line.command == 'v')
+        .write(context.line.archiveArgumentText, count, memberAt, counting.problems(),
+               listingSink(context, count, report));
+    return report;
+}
+
+} // namespace
+
 CommandReport runList(const CommandContext& context) {
+    // The application lists an archive and then runs a command per member:
+    // an index it has already read serves the listing, any other archive is
+    // listed without one.
+    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+        return listWalking(context);
+    }
     const OpenedArchive opened = openArchiveForCommand(context.archivePath());
     const auto& archive = opened.archive;
     const MemberSelection selection =
         selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
     const MemberList& members = archive->memberList();
     CommandReport report;
-    // Members are read from the index in place; the text goes to the
-    // caller's output hook as it is written, or is collected in the report.
-    ListingWriter::Sink sink = context.hooks.output;
-    if (!sink) {
-        report.output.reserve(ListingWriter::headerSize + selection.indices.size() * 120 + 200);
-        sink = [&report](std::string_view piece) { report.output += piece; };
-    }
     // A damaged tail is reported after the totals, where the parser does not
     // look; the members before it are still listed.
     ListingWriter(context.line.command == 'v')
         .write(
             context.line.archiveArgumentText, selection.indices.size(),
             [&](std::size_t i) -> const Member& { return members[selection.indices[i]]; },
-            archive->problems(), sink);
+            archive->problems(), listingSink(context, selection.indices.size(), report));
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }

@@ -26,9 +26,73 @@ private:
     const std::string& name_;
 };
 
+// Tests one member, telling it in `report`; `done` moves past it.
+bool testMember(const CommandContext& context, const Archive& archive, const Member& member,
+                std::uint64_t& done, std::uint64_t total, CommandReport& report) {
+    if (context.hooks.progress) {
+        context.hooks.progress(done, total, member.path);
+    }
+    const std::uint64_t memberStart = done;
+    bool sound = false;
+    try {
+        if (context.hooks.progress) {
+            ProgressSink sink(context.hooks, done, total, member.path);
+            archive.extract(member, sink);
+        } else {
+            archive.test(member);
+        }
+        report.output += "OK      " + member.path + "\n";
+        sound = true;
+    } catch (const std::exception& error) {
+        // The library's message may already begin with the member's path.
+        std::string why = error.what();
+        if (why.rfind(member.path + ": ", 0) == 0) {
+            why.erase(0, member.path.size() + 2);
+        }
+        report.fail(member.path + ": " + why);
+    }
+    done = memberStart + member.originalSize;
+    return sound;
+}
+
+void finishTest(const CommandContext& context, std::size_t tested, std::size_t count,
+                std::uint64_t total, CommandReport& report) {
+    if (context.hooks.progress) {
+        context.hooks.progress(total, total, {});
+    }
+    report.output +=
+        std::to_string(tested) + " of " + std::to_string(count) + " members tested OK\n";
+}
+
+// Every member of an archive that is not indexed already, read from the file
+// as it is tested and not kept. The progress total takes a first walk that
+// only steps from header to header.
+CommandReport testWalking(const CommandContext& context) {
+    const auto archive = Archive::openUnindexed(context.archivePath());
+    std::uint64_t total = 0, done = 0;
+    if (context.hooks.progress) {
+        Archive::MemberWalk counting = archive->walk();
+        while (counting.skip()) {
+        }
+        total = counting.originalBytes();
+    }
+    CommandReport report;
+    Archive::MemberWalk walk = archive->walk();
+    std::size_t tested = 0;
+    while (const Member* member = walk.next()) {
+        tested += testMember(context, *archive, *member, done, total, report) ? 1 : 0;
+    }
+    reportArchiveProblems(walk.problems(), report);
+    finishTest(context, tested, walk.count(), total, report);
+    return report;
+}
+
 } // namespace
 
 CommandReport runTest(const CommandContext& context) {
+    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+        return testWalking(context);
+    }
     const OpenedArchive opened = openArchiveForCommand(context.archivePath());
     const auto& archive = opened.archive;
     const MemberList& members = archive->memberList();
@@ -41,39 +105,13 @@ CommandReport runTest(const CommandContext& context) {
     }
     std::size_t tested = 0;
     for (const std::size_t index : selection.indices) {
-        const Member& member = members[index];
-        if (context.hooks.progress) {
-            context.hooks.progress(done, total, member.path);
-        }
-        const std::uint64_t memberStart = done;
-        try {
-            if (context.hooks.progress) {
-                ProgressSink sink(context.hooks, done, total, member.path);
-                archive->extract(member, sink);
-            } else {
-                archive->test(member);
-            }
-            report.output += "OK      " + member.path + "\n";
-            ++tested;
-        } catch (const std::exception& error) {
-            // The library's message may already begin with the member's path.
-            std::string why = error.what();
-            if (why.rfind(member.path + ": ", 0) == 0) {
-                why.erase(0, member.path.size() + 2);
-            }
-            report.fail(member.path + ": " + why);
-        }
-        done = memberStart + member.originalSize;
-    }
-    if (context.hooks.progress) {
-        context.hooks.progress(total, total, {});
+        tested += testMember(context, *archive, members[index], done, total, report) ? 1 : 0;
     }
     reportArchiveProblems(*archive, report);
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
-    report.output += std::to_string(tested) + " of " + std::to_string(selection.indices.size()) +
-                     " members tested OK\n";
+    finishTest(context, tested, selection.indices.size(), total, report);
     return report;
 }
 

@@ -25,6 +25,7 @@
 #include "lha/format/NameCodec.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kiri::lha {
@@ -587,6 +588,23 @@ void buildNames(const Fields& f, Member& m) {
     m.rawPath = std::move(raw);
 }
 
+constexpr std::string_view packedSizeProblem =
+    "extended headers larger than the member's size field";
+
+// The member's data size; none when the level-1 size field, which counts the
+// extended headers as data, is smaller than they are.
+std::optional<std::uint64_t> packedSize(const Parsed& p) {
+    const Fields& f = p.fields;
+    std::uint64_t packed = f.packed64.value_or(f.packedField);
+    if (f.level == 1) {
+        if (packed < p.extendedSize) {
+            return std::nullopt;
+        }
+        packed -= p.extendedSize;
+    }
+    return packed;
+}
+
 HeaderReader::Result finish(const Parsed& p, std::uint64_t offset) {
     const Fields& f = p.fields;
     Member m;
@@ -606,15 +624,11 @@ HeaderReader::Result finish(const Parsed& p, std::uint64_t offset) {
     m.userName = f.userName;
     m.groupName = f.groupName;
 
-    std::uint64_t packed = f.packed64.value_or(f.packedField);
-    if (f.level == 1) {
-        // The level-1 size field counts the extended headers as data.
-        if (packed < p.extendedSize) {
-            return failure("extended headers larger than the member's size field");
-        }
-        packed -= p.extendedSize;
+    const std::optional<std::uint64_t> packed = packedSize(p);
+    if (!packed) {
+        return failure(std::string(packedSizeProblem));
     }
-    m.compressedSize = packed;
+    m.compressedSize = *packed;
     m.originalSize = f.original64.value_or(f.originalField);
 
     if (f.level <= 1) {
@@ -662,36 +676,70 @@ bool HeaderReader::hasHeaderPattern(const std::uint8_t* p) {
     return p[3] == 'p' && p[4] == 'm' && p[5] != 's';
 }
 
-HeaderReader::Result HeaderReader::read(RandomAccess& in, std::uint64_t offset) {
+namespace {
+
+// The header at `offset` parsed by its level, or the problem that stops it.
+std::optional<Parsed> parseHeader(RandomAccess& in, std::uint64_t offset, std::string& problem) {
     std::vector<std::uint8_t> h;
     if (!readExactly(in, offset, h, commonSize + 1)) {
-        return failure("header truncated");
+        problem = "header truncated";
+        return std::nullopt;
     }
     if (h[2] != '-' || h[6] != '-') {
-        return failure("no member header (method field is not -xxx-)");
+        problem = "no member header (method field is not -xxx-)";
+        return std::nullopt;
     }
-    std::string problem;
-    std::optional<Parsed> parsed;
     switch (h[20]) {
     case 0:
-        parsed = parseLevel0(in, offset, h, problem);
-        break;
+        return parseLevel0(in, offset, h, problem);
     case 1:
-        parsed = parseLevel1(in, offset, h, problem);
-        break;
+        return parseLevel1(in, offset, h, problem);
     case 2:
-        parsed = parseLevel2(in, offset, h, problem);
-        break;
+        return parseLevel2(in, offset, h, problem);
     case 3:
-        parsed = parseLevel3(in, offset, h, problem);
-        break;
+        return parseLevel3(in, offset, h, problem);
     default:
-        return failure("unknown header level " + std::to_string(h[20]));
+        problem = "unknown header level " + std::to_string(h[20]);
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+HeaderReader::Result HeaderReader::read(RandomAccess& in, std::uint64_t offset) {
+    std::string problem;
+    const std::optional<Parsed> parsed = parseHeader(in, offset, problem);
     if (!parsed) {
         return failure(problem);
     }
     return finish(*parsed, offset);
+}
+
+HeaderReader::ExtentResult HeaderReader::readExtent(RandomAccess& in, std::uint64_t offset) {
+    std::string problem;
+    const std::optional<Parsed> parsed = parseHeader(in, offset, problem);
+    if (!parsed) {
+        return {std::nullopt, std::move(problem)};
+    }
+    const std::optional<std::uint64_t> packed = packedSize(*parsed);
+    if (!packed) {
+        return {std::nullopt, std::string(packedSizeProblem)};
+    }
+    const Fields& f = parsed->fields;
+    Extent extent{offset + parsed->headerSize, *packed, f.original64.value_or(f.originalField)};
+    if (f.method == "-lhd-") {
+        // A directory or a link: no data, whatever the size fields say.
+        extent.compressedSize = extent.originalSize = 0;
+    } else if (extent.originalSize == 0 && extent.compressedSize != 0) {
+        // An empty member whose name may make it a directory: only the
+        // decoded name tells whether its data size counts.
+        const Result whole = finish(*parsed, offset);
+        if (!whole.member) {
+            return {std::nullopt, whole.problem};
+        }
+        extent.compressedSize = whole.member->compressedSize;
+    }
+    return {extent, {}};
 }
 
 } // namespace kiri::lha

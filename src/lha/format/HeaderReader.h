@@ -26,6 +26,24 @@ public:
     // end of the file; the caller checks that against the file size.
     static Result read(RandomAccess& in, std::uint64_t offset);
 
+    // Where a member lies, without the member: what stepping from one header
+    // to the next needs.
+    struct Extent {
+        std::uint64_t dataOffset = 0;     // first byte after the header
+        std::uint64_t compressedSize = 0; // 0 for a directory or a link, as in read()
+        std::uint64_t originalSize = 0;   // likewise
+    };
+    struct ExtentResult {
+        std::optional<Extent> extent; // set when the header is sound
+        std::string problem;          // why it is not, otherwise
+    };
+
+    // Judges the header at `offset` as read() does, checksums and CRCs
+    // included, but leaves the names undecoded where the sizes do not
+    // depend on them: read() gives a member exactly when this gives an
+    // extent, with the same offsets and sizes, or fails with the same problem.
+    static ExtentResult readExtent(RandomAccess& in, std::uint64_t offset);
+
     // The cheap part of recognising a header in unknown bytes (a
     // self-extractor's stub): the method pattern and the level. `p` must hold
     // at least 21 bytes.

@@ -1,0 +1,245 @@
+// Reading an archive member by member without an index: the walk must find
+// what the index finds, and the commands that list, test and extract a whole
+// archive through it must say and do what they do through the index.
+#include "LzhBytes.h"
+#include "lha/Archive.h"
+#include "lha/CommandInterpreter.h"
+#include "lha/Error.h"
+#include "lha/command/CommandExecutor.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace kiri::lha;
+using kiri::test::randomBytes;
+using kiri::test::readFile;
+using kiri::test::readTree;
+using kiri::test::sampleText;
+using kiri::test::TempDir;
+using kiri::test::writeFile;
+namespace lzh = kiri::test::lzh;
+
+namespace {
+
+struct Case {
+    std::string name;
+    fs::path path;
+    bool damaged = false;
+};
+
+// An archive of the library's own writing at `level`: compressed and stored
+// files, Japanese names, an empty directory.
+fs::path writtenArchive(const fs::path& dir, int level) {
+    const fs::path source = dir / ("source" + std::to_string(level));
+    kiri::test::makeTree(source, {{"a.txt", sampleText(20000, 1)},
+                                  {"日本語/説明.txt", "にほんご\n"},
+                                  {"sub/深い/b.bin", randomBytes(3000, 2)},
+                                  {"空/", ""},
+                                  {"empty.txt", ""}});
+    UpdateRequest request;
+    for (const char* name : {"a.txt", "日本語/", "日本語/説明.txt", "sub/", "sub/深い/",
+                             "sub/深い/b.bin", "空/", "empty.txt"}) {
+        std::string path = name;
+        if (path.back() == '/') {
+            path.pop_back();
+        }
+        request.add.push_back({source / path, name});
+    }
+    WriteOptions options;
+    options.headerLevel = level;
+    const fs::path archive = dir / ("level" + std::to_string(level) + ".lzh");
+    updateArchive(archive, request, options);
+    return archive;
+}
+
+// Headers the writer does not make: a Shift-JIS name, a directory known by
+// its name only and a -lhd- member, both with a data size in the header that
+// the walk must not step over, a level-3 member.
+std::string unusualArchive() {
+    std::string bytes =
+        lzh::level0(lzh::stored("abc", lzh::dosTime20010203), "\x93\xfa\x96\x7b.txt");
+    bytes += "abc";
+    lzh::Fields named;
+    named.packed = 3; // no data follow: the next header does
+    bytes += lzh::level0(named, "dir\\");
+    lzh::Fields directory;
+    directory.method = "-lhd-";
+    directory.packed = 4;
+    bytes += lzh::level1(directory, "", 'U', {{0x02, "lhd\xFFsub"}});
+    bytes += lzh::level2(lzh::stored("level two"), 'U', {{0x01, "two.txt"}, {0x02, "d\xFF"}});
+    bytes += "level two";
+    bytes += lzh::level3(lzh::stored("three"), 'U', {{0x01, "three.txt"}});
+    bytes += "three";
+    bytes += '\0';
+    return bytes;
+}
+
+// Sound archives of every header level and damaged copies of them.
+std::vector<Case> archives(const fs::path& dir) {
+    std::vector<Case> cases;
+    for (int level = 0; level <= 2; ++level) {
+        cases.push_back({"level " + std::to_string(level), writtenArchive(dir, level)});
+    }
+    writeFile(dir / "unusual.lzh", unusualArchive());
+    cases.push_back({"unusual headers", dir / "unusual.lzh"});
+
+    const std::string level2 = readFile(cases[2].path);
+    const std::vector<Member> members = Archive::open(cases[2].path)->members();
+    const Member& last = members.back();
+    const auto damagedCopy = [&](const std::string& name, const std::string& bytes) {
+        std::string file = name + ".lzh";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        writeFile(dir / file, bytes);
+        cases.push_back({name, dir / file, true});
+    };
+    // Cut inside the data of the last member that has some.
+    const auto withData = std::find_if(members.rbegin(), members.rend(),
+                                       [](const Member& m) { return m.compressedSize > 10; });
+    damagedCopy("data cut off", level2.substr(0, withData->dataOffset + 2));
+    damagedCopy("header cut off", level2.substr(0, last.headerOffset + 5));
+    std::string badCrc = level2;
+    badCrc[members[3].headerOffset + 30] ^= 0x40; // inside the header the CRC record covers
+    damagedCopy("bad header CRC", badCrc);
+    // Header-like bytes before the first member, as a broken stub leaves them.
+    std::string stub(22, '\0');
+    stub.replace(0, 7, "\x30\x01-lh5-", 7);
+    damagedCopy("damaged start", stub + readFile(cases[1].path));
+    return cases;
+}
+
+void expectSameMember(const Member& walked, const Member& indexed, const std::string& name) {
+    EXPECT_EQ(walked.path, indexed.path) << name;
+    EXPECT_EQ(walked.rawPath, indexed.rawPath) << name;
+    EXPECT_EQ(walked.type, indexed.type) << name << " " << indexed.path;
+    EXPECT_EQ(walked.headerOffset, indexed.headerOffset) << name << " " << indexed.path;
+    EXPECT_EQ(walked.dataOffset, indexed.dataOffset) << name << " " << indexed.path;
+    EXPECT_EQ(walked.compressedSize, indexed.compressedSize) << name << " " << indexed.path;
+    EXPECT_EQ(walked.originalSize, indexed.originalSize) << name << " " << indexed.path;
+}
+
+class MemberWalkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+        cases = archives(dir.path());
+        writeFile(dir / "other.lzh", unusualArchive());
+    }
+
+    // Makes another archive the cached index.
+    void indexAnotherArchive() { Archive::openCached(dir / "other.lzh"); }
+
+    TempDir dir;
+    std::vector<Case> cases;
+};
+
+} // namespace
+
+TEST_F(MemberWalkTest, WalksFindWhatTheIndexFinds) {
+    for (const Case& c : cases) {
+        const auto index = Archive::open(c.path);
+        const auto unindexed = Archive::openUnindexed(c.path);
+        EXPECT_TRUE(unindexed->memberList().empty()) << c.name;
+        Archive::MemberWalk walk = unindexed->walk();
+        std::uint64_t fileBytes = 0;
+        for (const Member& member : index->memberList()) {
+            const Member* walked = walk.next();
+            ASSERT_NE(walked, nullptr) << c.name << ": ends before " << member.path;
+            expectSameMember(*walked, member, c.name);
+            fileBytes += member.originalSize;
+        }
+        EXPECT_EQ(walk.next(), nullptr) << c.name;
+        EXPECT_EQ(walk.next(), nullptr) << c.name; // and stays at the end
+        EXPECT_EQ(walk.problems(), index->problems()) << c.name;
+        EXPECT_EQ(c.damaged, !index->problems().empty()) << c.name;
+
+        // Stepping without names stops at the same place, for the same reasons.
+        Archive::MemberWalk steps = unindexed->walk();
+        while (steps.skip()) {
+        }
+        EXPECT_EQ(steps.count(), index->memberList().size()) << c.name;
+        EXPECT_EQ(steps.originalBytes(), fileBytes) << c.name;
+        EXPECT_EQ(steps.problems(), index->problems()) << c.name;
+        // An index walked reads its file anew.
+        Archive::MemberWalk again = index->walk();
+        while (again.skip()) {
+        }
+        EXPECT_EQ(again.count(), steps.count()) << c.name;
+    }
+}
+
+TEST_F(MemberWalkTest, ListingWithoutIndexIsTheIndexedListing) {
+    for (const Case& c : cases) {
+        for (const std::string command : {"l -x ", "v "}) {
+            const std::string text = command + c.path.string() + " ";
+            ASSERT_EQ(Archive::cachedIndex(c.path), nullptr) << c.name;
+            const std::uint64_t loads = archiveIndexLoads();
+            const CommandResult walked = runCommand(text);
+            EXPECT_EQ(archiveIndexLoads(), loads) << c.name << ": read through an index";
+            Archive::openCached(c.path);
+            const CommandResult indexed = runCommand(text);
+            EXPECT_EQ(walked.status, indexed.status) << c.name;
+            EXPECT_EQ(walked.output, indexed.output) << c.name << ", " << command;
+            EXPECT_EQ(c.damaged, walked.output.find("\nwarning: ") != std::string::npos)
+                << c.name << "\n"
+                << walked.output;
+            indexAnotherArchive();
+        }
+    }
+}
+
+TEST_F(MemberWalkTest, TestAndExtractWithoutIndexReportAsWithIt) {
+    for (const Case& c : cases) {
+        for (const std::string command : {"t ", "x ", "e "}) {
+            struct Run {
+                CommandResult result;
+                std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+                std::map<std::string, std::string> tree;
+            };
+            const auto run = [&](const std::string& target) {
+                Run r;
+                CommandHooks hooks;
+                hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string&) {
+                    r.progress.emplace_back(done, total);
+                };
+                const fs::path out = dir / target;
+                const std::string text =
+                    command + c.path.string() + (command == "t " ? "" : " " + out.string() + "/");
+                r.result = runCommand(text, dir.path(), hooks);
+                if (fs::exists(out)) {
+                    r.tree = readTree(out);
+                }
+                return r;
+            };
+            ASSERT_EQ(Archive::cachedIndex(c.path), nullptr) << c.name;
+            const Run walked = run(c.path.stem().string() + "-" + command[0] + "-walked");
+            Archive::openCached(c.path);
+            const Run indexed = run(c.path.stem().string() + "-" + command[0] + "-indexed");
+            EXPECT_EQ(walked.result.status, c.damaged ? 1 : 0) << c.name << ", " << command << "\n"
+                                                               << walked.result.output;
+            EXPECT_EQ(walked.result.status, indexed.result.status) << c.name;
+            EXPECT_EQ(walked.result.output, indexed.result.output) << c.name << ", " << command;
+            EXPECT_EQ(walked.progress, indexed.progress) << c.name << ", " << command;
+            EXPECT_EQ(walked.tree, indexed.tree) << c.name << ", " << command;
+            indexAnotherArchive();
+        }
+    }
+}
+
+TEST_F(MemberWalkTest, WithoutAnyMemberEveryCommandFails) {
+    const fs::path text = dir / "notes.lzh";
+    writeFile(text, sampleText(2000, 3));
+    for (const std::string command : {"l ", "v ", "t ", "x "}) {
+        const CommandResult result =
+            runCommand(command + text.string() + (command == "x " ? " out/" : ""), dir.path());
+        EXPECT_EQ(result.status, 2) << command;
+        EXPECT_NE(result.output.find("not an LZH archive"), std::string::npos) << result.output;
+    }
+    EXPECT_THROW(Archive::openUnindexed(text), ArchiveError);
+    EXPECT_THROW(Archive::openUnindexed(dir / "missing.lzh"), ArchiveError);
+}
