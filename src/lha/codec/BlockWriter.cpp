@@ -2,6 +2,8 @@
 
 #include "lha/codec/HuffmanBuilder.h"
 
+#include <algorithm>
+
 namespace kiri::lha {
 
 namespace {
@@ -116,22 +118,23 @@ BlockWriter::Counts& BlockWriter::Counts::operator-=(const Counts& other) {
     return *this;
 }
 
-void BlockWriter::buildTables(bool firstBlock) {
+void BlockWriter::buildTables(bool firstBlock, const Limits& limits) {
     const unsigned usedCodes = HuffmanBuilder::buildLengths(t_.freq.code.data(), lzh::literalCodes,
-                                                            lzh::maxCodeBits, t_.codeLength.data());
+                                                            limits.code, t_.codeLength.data());
     t_.singleCode = singleSymbolOf(t_.codeLength.data(), lzh::literalCodes, usedCodes);
     if (t_.singleCode >= 0 && firstBlock) {
         pairLoneSymbol(t_.codeLength.data(), lzh::literalCodes);
         t_.singleCode = -1;
     }
     t_.singleT = -1;
+    t_.tLength.fill(0); // unused in the single-symbol form, so not left from an earlier block
     if (t_.singleCode < 0) {
         HuffmanBuilder::buildCodes(t_.codeLength.data(), lzh::literalCodes, t_.code.data());
         std::array<std::uint32_t, lzh::lengthCodes> tFreq{};
         forEachTSymbol(t_.codeLength.data(), trimmedCount(t_.codeLength.data(), lzh::literalCodes),
                        [&](unsigned symbol, unsigned, unsigned) { ++tFreq[symbol]; });
         const unsigned usedT = HuffmanBuilder::buildLengths(tFreq.data(), lzh::lengthCodes,
-                                                            lzh::maxCodeBits, t_.tLength.data());
+                                                            limits.t, t_.tLength.data());
         t_.singleT = singleSymbolOf(t_.tLength.data(), lzh::lengthCodes, usedT);
         if (t_.singleT >= 0 && firstBlock) {
             pairLoneSymbol(t_.tLength.data(), lzh::lengthCodes);
@@ -140,7 +143,7 @@ void BlockWriter::buildTables(bool firstBlock) {
         HuffmanBuilder::buildCodes(t_.tLength.data(), lzh::lengthCodes, t_.tCode.data());
     }
     const unsigned usedPositions = HuffmanBuilder::buildLengths(
-        t_.freq.position.data(), params_.positionCodes, lzh::maxCodeBits, t_.positionLength.data());
+        t_.freq.position.data(), params_.positionCodes, limits.position, t_.positionLength.data());
     t_.singlePosition = usedPositions == 0 ? 0
                                            : singleSymbolOf(t_.positionLength.data(),
                                                             params_.positionCodes, usedPositions);
@@ -214,9 +217,62 @@ std::uint64_t BlockWriter::symbolBits() const {
     return bits;
 }
 
+std::uint64_t BlockWriter::tableBits() const {
+    BitCounter counter;
+    writeTables(counter);
+    return counter.bits;
+}
+
+namespace {
+
+unsigned longest(const std::uint8_t* lengths, std::size_t n) {
+    return *std::max_element(lengths, lengths + n);
+}
+
+unsigned usedOf(const std::uint32_t* freq, std::size_t n) {
+    return static_cast<unsigned>(std::count_if(freq, freq + n, [](std::uint32_t f) { return f; }));
+}
+
+} // namespace
+
+// Lowers each table's length limit, from the longest code it has, one bit at
+// a time while that makes the block smaller: flatter codes often take fewer
+// bits to describe than they cost in the symbols (small blocks, rare symbols).
+BlockWriter::Limits BlockWriter::cheapestLimits(bool firstBlock) {
+    Limits best;
+    buildTables(firstBlock, best);
+    std::uint64_t bestBits = tableBits() + symbolBits();
+    const Limits longestNow{longest(t_.codeLength.data(), lzh::literalCodes),
+                            longest(t_.tLength.data(), lzh::lengthCodes),
+                            longest(t_.positionLength.data(), params_.positionCodes)};
+    const struct {
+        unsigned Limits::*field;
+        unsigned used;
+    } tables3[] = {
+        {&Limits::code, usedOf(t_.freq.code.data(), lzh::literalCodes)},
+        {&Limits::t, lzh::lengthCodes}, // at most all of them
+        {&Limits::position, usedOf(t_.freq.position.data(), params_.positionCodes)},
+    };
+    for (const auto& table : tables3) {
+        Limits tried = best;
+        tried.*table.field = longestNow.*table.field;
+        while (tried.*table.field > 1 && (1u << (tried.*table.field - 1)) >= table.used) {
+            --(tried.*table.field);
+            buildTables(firstBlock, tried);
+            const std::uint64_t bits = tableBits() + symbolBits();
+            if (bits >= bestBits) {
+                break;
+            }
+            best = tried;
+            bestBits = bits;
+        }
+    }
+    return best;
+}
+
 std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
     t_.freq = counts;
-    buildTables(firstBlock);
+    buildTables(firstBlock, Limits{});
     BitCounter counter;
     writeTables(counter);
     return 16 + counter.bits + symbolBits();
@@ -225,7 +281,7 @@ std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
 void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock) {
     t_.freq = Counts{};
     t_.freq.add(symbols, n);
-    buildTables(firstBlock);
+    buildTables(firstBlock, cheapestLimits(firstBlock));
     out.put(16, static_cast<std::uint32_t>(n));
     writeTables(out);
     const bool codeBits = t_.singleCode < 0;

@@ -40,6 +40,14 @@ public:
     std::uint64_t measure(const Counts& counts, bool firstBlock);
 
 private:
+    // The longest code allowed in each table. Shorter limits cost symbol bits
+    // but can shrink the tables that describe the codes.
+    struct Limits {
+        unsigned code = lzh::maxCodeBits;
+        unsigned t = lzh::maxCodeBits;
+        unsigned position = lzh::maxCodeBits;
+    };
+
     struct Tables {
         std::array<std::uint8_t, lzh::literalCodes> codeLength;
         std::array<std::uint16_t, lzh::literalCodes> code;
@@ -53,9 +61,11 @@ private:
         Counts freq;
     };
 
-    void buildTables(bool firstBlock);
+    void buildTables(bool firstBlock, const Limits& limits);
     template <class Out> void writeTables(Out& out) const;
+    std::uint64_t tableBits() const;
     std::uint64_t symbolBits() const;
+    Limits cheapestLimits(bool firstBlock);
 
     MethodParams params_;
     Tables t_;
