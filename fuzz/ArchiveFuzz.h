@@ -1,16 +1,20 @@
 #pragma once
 
 // The archive fuzz entry, shared by the fuzz target and the regression test
-// that replays saved inputs: the input as an LZH file, opened, every member
-// tested and extracted with its paths into a fresh directory.
+// that replays saved inputs: the input as an LZH file, listed, tested and
+// extracted by the commands, then opened, every member tested and extracted
+// with its paths into a fresh directory.
 
 #include "lha/Archive.h"
+#include "lha/CommandInterpreter.h"
 #include "lha/Error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -41,6 +45,17 @@ private:
     std::filesystem::path path_;
 };
 
+// Throws when `scratch` holds anything but `expected`: an extraction wrote
+// outside its target.
+inline void checkNothingOutside(const std::filesystem::path& scratch,
+                                std::initializer_list<std::filesystem::path> expected) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+        if (std::find(expected.begin(), expected.end(), entry.path()) == expected.end()) {
+            throw std::logic_error("extraction wrote outside its target: " + entry.path().string());
+        }
+    }
+}
+
 // MemberError and ArchiveError are correct outcomes; anything else, or a file
 // written outside the target directory, is a fault reported by exception.
 inline void fuzzArchive(const std::uint8_t* data, std::size_t size) {
@@ -53,10 +68,21 @@ inline void fuzzArchive(const std::uint8_t* data, std::size_t size) {
     }
     std::filesystem::create_directory(target);
 
+    // The commands over the whole archive read it member by member, without
+    // an index: listed, tested and extracted that way too.
+    const std::filesystem::path walked = scratch.path() / "walked";
+    std::filesystem::create_directory(walked);
+    for (const std::string& command :
+         {"l " + file.string(), "v " + file.string(), "t " + file.string(),
+          "x -c1 " + file.string() + " " + walked.string() + "/"}) {
+        lha::runCommand(command);
+    }
+
     std::shared_ptr<const lha::Archive> archive;
     try {
         archive = lha::Archive::open(file);
     } catch (const lha::ArchiveError&) {
+        checkNothingOutside(scratch.path(), {file, target, walked});
         return;
     }
     for (const lha::Member& member : archive->members()) {
@@ -72,11 +98,7 @@ inline void fuzzArchive(const std::uint8_t* data, std::size_t size) {
         } catch (const lha::MemberError&) {
         }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
-        if (entry.path() != file && entry.path() != target) {
-            throw std::logic_error("extraction wrote outside its target: " + entry.path().string());
-        }
-    }
+    checkNothingOutside(scratch.path(), {file, target, walked});
 }
 
 } // namespace kiri::fuzz
