@@ -374,7 +374,18 @@ std::mutex cacheMutex;
 CacheEntry cache;
 
 fs::path cacheKey(const fs::path& path) {
-    return fs::absolute(path).lexically_normal();
+    if (!path.is_absolute()) {
+        return fs::absolute(path).lexically_normal(); // depends on the working directory
+    }
+    // The application names one archive in every command: its key is made
+    // once (lexically_normal splits and joins every component).
+    thread_local fs::path lastPath;
+    thread_local fs::path lastKey;
+    if (path.native() != lastPath.native()) {
+        lastKey = path.lexically_normal();
+        lastPath = path;
+    }
+    return lastKey;
 }
 
 bool sameFile(const CacheEntry& entry, const struct stat& st) {
