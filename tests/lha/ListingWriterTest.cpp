@@ -1,5 +1,6 @@
 #include "lha/command/ListingWriter.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -125,6 +126,67 @@ TEST_F(ListingWriterTest, WideNumbersGrowLeftAndLaterColumnsStay) {
     const std::string totals = ListingWriter::totalsLine(123456, 1, 1);
     const std::size_t files = totals.find("files ");
     EXPECT_EQ(totals.substr(files - 7, 7), "123456 ");
+}
+
+TEST_F(ListingWriterTest, RatioIsPrintfOfTheRatioForEveryPair) {
+    // The listing has always shown printf's "%5.1f%%" of the double ratio;
+    // whatever way it is computed, the text must stay that one.
+    const auto printed = [](std::uint64_t original, std::uint64_t packed) {
+        const double ratio =
+            original == 0 ? 0.0
+                          : static_cast<double>(packed) * 100.0 / static_cast<double>(original);
+        char buffer[32];
+        if (ratio < 999.95) {
+            std::snprintf(buffer, sizeof buffer, "%5.1f%%", ratio);
+        } else if (ratio < 99999.5) {
+            std::snprintf(buffer, sizeof buffer, "%5.0f%%", ratio);
+        } else {
+            return std::string("99999%");
+        }
+        return std::string(buffer);
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs = {
+        {400, 1},
+        {8, 3},
+        {40, 1},
+        {200, 199},
+        {2000, 19999},
+        {20000, 199990},
+        {1, 9},
+        {10, 99999},
+        {10000, 99995},
+        {3, 2},
+        {7, 0},
+        {0, 5},
+        {1u << 30, (1u << 30) - 1},
+        {(1ull << 38) - 1, 12345},
+        {1ull << 38, 3},
+        {(1ull << 40) + 7, 1ull << 40},
+        {~0ull, ~0ull},
+    };
+    // Every small pair, ties between two tenths among them.
+    for (std::uint64_t original = 1; original <= 400; ++original) {
+        for (std::uint64_t packed = 0; packed <= 4 * original + 2; ++packed) {
+            pairs.emplace_back(original, packed);
+        }
+    }
+    // Pairs of every size.
+    std::uint64_t state = 88172645463325252ull;
+    const auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t original = random() >> (random() % 64);
+        const std::uint64_t packed = original / (1 + random() % 4) + random() % 1000;
+        pairs.emplace_back(original, packed);
+    }
+    for (const auto& [original, packed] : pairs) {
+        ASSERT_EQ(ListingWriter::ratioText(original, packed), printed(original, packed))
+            << original << " " << packed;
+    }
 }
 
 TEST_F(ListingWriterTest, DetailedLineKeepsTheColumnsAndAddsLevelOwnerAndLink) {

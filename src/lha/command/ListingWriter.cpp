@@ -74,7 +74,52 @@ std::string unixModeText(std::uint16_t mode) {
 
 } // namespace
 
+namespace {
+
+// The ratio's "%5.1f%%" text from integers, for the common case: what printf
+// makes of the double ratio whenever the exact ratio is no tie between two
+// tenths and lies far enough from one for the double's error not to matter
+// (1/(2*original) against an error below 1e-12 in tenths, for an original
+// below 2^38). Empty when printf has to decide.
+std::string ratioFromIntegers(std::uint64_t original, std::uint64_t packed) {
+    constexpr std::uint64_t maxOriginal = std::uint64_t{1} << 38;
+    constexpr std::uint64_t maxPacked = std::uint64_t{1} << 40; // packed * 1000 stays exact
+    if (original == 0 || original >= maxOriginal || packed >= maxPacked) {
+        return {};
+    }
+    const std::uint64_t scaled = packed * 1000;
+    std::uint64_t tenths = scaled / original;
+    const std::uint64_t rest = scaled % original;
+    if (tenths >= 9999 || 2 * rest == original) {
+        return {}; // near 1000% or a tie
+    }
+    if (2 * rest > original) {
+        ++tenths;
+    }
+    char buffer[8];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    *--p = '%';
+    *--p = static_cast<char>('0' + tenths % 10);
+    *--p = '.';
+    std::uint64_t whole = tenths / 10;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (end - p < 6) {
+        *--p = ' ';
+    }
+    return std::string(p, end);
+}
+
+} // namespace
+
 std::string ListingWriter::ratioText(std::uint64_t original, std::uint64_t packed) {
+    std::string fast = ratioFromIntegers(original, packed);
+    if (!fast.empty()) {
+        return fast;
+    }
     const double ratio =
         original == 0 ? 0.0 : static_cast<double>(packed) * 100.0 / static_cast<double>(original);
     char buffer[32];
@@ -127,13 +172,21 @@ std::string ListingWriter::headingLines(std::uint64_t memberCount) {
 }
 
 std::string ListingWriter::informationLine(const Member& member) const {
+    LastTime none;
+    return informationLine(member, none);
+}
+
+std::string ListingWriter::informationLine(const Member& member, LastTime& last) const {
     const std::uint64_t original = member.type == MemberType::File ? member.originalSize : 0;
     const std::uint64_t packed = member.type == MemberType::File ? member.compressedSize : 0;
     std::string line = sizeColumns(original, packed, ratioText(original, packed));
     if (line.size() < ratioStart + 6) {
         line.insert(0, ratioStart + 6 - line.size(), ' ');
     }
-    line += " " + dateTimeText(member.mtime);
+    if (last.text.empty() || last.mtime != member.mtime) {
+        last = {member.mtime, dateTimeText(member.mtime)};
+    }
+    line += " " + last.text;
     line += " " + attributeText(member);
     line += " " + member.method;
     char crc[8];
@@ -192,11 +245,12 @@ void ListingWriter::write(std::string_view archiveArgumentText, std::size_t coun
     text += '\n';
     text += headingLines(count);
     std::uint64_t original = 0, packed = 0;
+    LastTime lastTime;
     for (std::size_t i = 0; i < count; ++i) {
         const Member& member = memberAt(i);
         text += member.path;
         text += '\n';
-        text += informationLine(member);
+        text += informationLine(member, lastTime);
         if (member.type == MemberType::File) {
             original += member.originalSize;
             packed += member.compressedSize;

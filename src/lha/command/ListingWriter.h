@@ -70,6 +70,15 @@ public:
     static constexpr std::size_t headerSize = 177; // plus the archive argument
 
 private:
+    // The last modification time written and its text: members packed
+    // together share their times, and finding the local time costs more than
+    // the rest of a line.
+    struct LastTime {
+        std::int64_t mtime = 0;
+        std::string text; // empty until a time is written
+    };
+    std::string informationLine(const Member& member, LastTime& last) const;
+
     bool detailed_;
 };
 
