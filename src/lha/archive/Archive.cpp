@@ -596,11 +596,13 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
         if (!decoder) {
             fail("unknown method " + member.method);
         }
-        std::vector<std::uint8_t> buffer(chunkSize);
+        // Left uninitialised: clearing 64 KiB cost more than testing a small
+        // member does.
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
         Crc16 crc;
         std::uint64_t produced = 0;
         while (true) {
-            const std::size_t n = decoder->read(buffer.data(), buffer.size());
+            const std::size_t n = decoder->read(buffer.get(), chunkSize);
             if (n == 0) {
                 break;
             }
@@ -608,8 +610,8 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
                 fail("data longer than the header says");
             }
             produced += n;
-            crc.update(buffer.data(), n);
-            sink.write(buffer.data(), n);
+            crc.update(buffer.get(), n);
+            sink.write(buffer.get(), n);
         }
         if (produced != member.originalSize) {
             fail("data end after " + std::to_string(produced) + " of " +
