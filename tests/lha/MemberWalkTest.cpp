@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace fs = std::filesystem;
 using namespace kiri::lha;
@@ -122,6 +123,47 @@ void expectSameMember(const Member& walked, const Member& indexed, const std::st
     EXPECT_EQ(walked.originalSize, indexed.originalSize) << name << " " << indexed.path;
 }
 
+// Walks the archive at `path` member by member and step by step, checking
+// both walks against its index; returns the index's problems.
+std::vector<std::string> expectWalksMatchIndex(const fs::path& path, const std::string& name) {
+    std::shared_ptr<const Archive> index;
+    try {
+        index = Archive::open(path);
+    } catch (const ArchiveError&) {
+        EXPECT_THROW(Archive::openUnindexed(path), ArchiveError) << name;
+        return {};
+    }
+    const auto unindexed = Archive::openUnindexed(path);
+    Archive::MemberWalk walk = unindexed->walk();
+    std::uint64_t fileBytes = 0;
+    for (const Member& member : index->memberList()) {
+        const Member* walked = walk.next();
+        if (!walked) {
+            ADD_FAILURE() << name << ": the walk ends before " << member.path;
+            return index->problems();
+        }
+        expectSameMember(*walked, member, name);
+        fileBytes += member.originalSize;
+    }
+    EXPECT_EQ(walk.next(), nullptr) << name;
+    EXPECT_EQ(walk.next(), nullptr) << name; // and stays at the end
+    EXPECT_EQ(walk.problems(), index->problems()) << name;
+
+    // Stepping without names stops at the same place, for the same reasons.
+    Archive::MemberWalk steps = unindexed->walk();
+    while (steps.skip()) {
+    }
+    EXPECT_EQ(steps.count(), index->memberList().size()) << name;
+    EXPECT_EQ(steps.originalBytes(), fileBytes) << name;
+    EXPECT_EQ(steps.problems(), index->problems()) << name;
+    // An index walked reads its file anew.
+    Archive::MemberWalk again = index->walk();
+    while (again.skip()) {
+    }
+    EXPECT_EQ(again.count(), steps.count()) << name;
+    return index->problems();
+}
+
 class MemberWalkTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -142,34 +184,41 @@ protected:
 
 TEST_F(MemberWalkTest, WalksFindWhatTheIndexFinds) {
     for (const Case& c : cases) {
-        const auto index = Archive::open(c.path);
-        const auto unindexed = Archive::openUnindexed(c.path);
-        EXPECT_TRUE(unindexed->memberList().empty()) << c.name;
-        Archive::MemberWalk walk = unindexed->walk();
-        std::uint64_t fileBytes = 0;
-        for (const Member& member : index->memberList()) {
-            const Member* walked = walk.next();
-            ASSERT_NE(walked, nullptr) << c.name << ": ends before " << member.path;
-            expectSameMember(*walked, member, c.name);
-            fileBytes += member.originalSize;
+        EXPECT_TRUE(Archive::openUnindexed(c.path)->memberList().empty()) << c.name;
+        EXPECT_EQ(c.damaged, !expectWalksMatchIndex(c.path, c.name).empty()) << c.name;
+    }
+    // Real archives of other writers, and inputs that once broke the reader.
+    for (const char* folder : {KIRI_LHA_VECTORS, KIRI_SOURCE_DIR "/tests/lha/fuzz-regressions"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".md") {
+                expectWalksMatchIndex(entry.path(), entry.path().filename().string());
+            }
         }
-        EXPECT_EQ(walk.next(), nullptr) << c.name;
-        EXPECT_EQ(walk.next(), nullptr) << c.name; // and stays at the end
-        EXPECT_EQ(walk.problems(), index->problems()) << c.name;
-        EXPECT_EQ(c.damaged, !index->problems().empty()) << c.name;
+    }
+}
 
-        // Stepping without names stops at the same place, for the same reasons.
-        Archive::MemberWalk steps = unindexed->walk();
-        while (steps.skip()) {
+TEST_F(MemberWalkTest, HeadersDamagedAnywhereStopBothWalksAlike) {
+    // Bytes changed at random, most of them in the headers: every walk must
+    // stop where the index stops, for the same reason.
+    for (const Case& c : cases) {
+        if (c.damaged) {
+            continue;
         }
-        EXPECT_EQ(steps.count(), index->memberList().size()) << c.name;
-        EXPECT_EQ(steps.originalBytes(), fileBytes) << c.name;
-        EXPECT_EQ(steps.problems(), index->problems()) << c.name;
-        // An index walked reads its file anew.
-        Archive::MemberWalk again = index->walk();
-        while (again.skip()) {
+        const std::string bytes = readFile(c.path);
+        const std::vector<Member> members = Archive::open(c.path)->members();
+        std::mt19937 random(7);
+        for (int round = 0; round < 150; ++round) {
+            std::string changed = bytes;
+            for (int flips = 1 + round % 3; flips > 0; --flips) {
+                const Member& m = members[random() % members.size()];
+                const std::uint64_t at = m.headerOffset + random() % (m.headerSize + 2);
+                changed[std::min<std::uint64_t>(at, changed.size() - 1)] ^=
+                    static_cast<char>(1 << (random() % 8));
+            }
+            const fs::path damaged = dir / "changed.lzh";
+            writeFile(damaged, changed);
+            expectWalksMatchIndex(damaged, c.name + ", round " + std::to_string(round));
         }
-        EXPECT_EQ(again.count(), steps.count()) << c.name;
     }
 }
 
