@@ -26,7 +26,8 @@ private:
     const std::string& name_;
 };
 
-// Tests one member, telling it in `report`; `done` moves past it.
+// Tests one member and tells the outcome in `report`: true when it is
+// sound. `done` moves past the member.
 bool testMember(const CommandContext& context, const Archive& archive, const Member& member,
                 std::uint64_t& done, std::uint64_t total, CommandReport& report) {
     if (context.hooks.progress) {
