@@ -1,9 +1,9 @@
 #pragma once
 
 #include "lha/Member.h"
+#include "lha/MemberList.h"
 #include "lha/codec/ByteStream.h"
 
-#include <bit>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -18,92 +18,6 @@
 #include <vector>
 
 namespace kiri::lha {
-
-// The members of one archive index, in archive order. The index made after
-// an append shares its members' storage with the index before it, so that
-// indexing an append costs only the new members, however long the archive.
-// The storage only ever grows at its end: segment k holds 2^(k+6) members,
-// none of which moves or changes once it is in, so a list can be read while
-// a longer one sharing its storage is being made.
-class MemberList {
-public:
-    MemberList() = default;
-    // A list of its own holding copies of `members`.
-    explicit MemberList(const std::vector<Member>& members);
-
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const Member& operator[](std::size_t index) const { return storage_->at(index); }
-
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Member;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Member*;
-        using reference = const Member&;
-        const_iterator() = default;
-        const_iterator(const MemberList* list, std::size_t index) : list_(list), index_(index) {}
-        reference operator*() const { return (*list_)[index_]; }
-        pointer operator->() const { return &(*list_)[index_]; }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const MemberList* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size_}; }
-
-    // True when `shorter` is this list's beginning in the same storage: this
-    // list was made from it by appending.
-    bool extends(const MemberList& shorter) const {
-        return storage_ && storage_ == shorter.storage_ && shorter.size_ <= size_;
-    }
-
-    // This list with `more` after it. Shares the storage when this list is
-    // the longest made from it so far; copies it otherwise.
-    MemberList appended(std::vector<Member>&& more) const;
-
-private:
-    class Storage {
-    public:
-        Storage() = default;
-        ~Storage();
-        Storage(const Storage&) = delete;
-        Storage& operator=(const Storage&) = delete;
-
-        const Member& at(std::size_t index) const {
-            const std::size_t slot = index + firstSegment;
-            const int segment = std::bit_width(slot) - 1 - segmentShift;
-            return segments_[segment][slot - (std::size_t{1} << (segment + segmentShift))];
-        }
-        // Puts `member` at index size(); the caller holds `appendMutex`.
-        void push(Member&& member);
-        std::size_t size() const { return size_; }
-
-        std::mutex appendMutex;
-
-    private:
-        static constexpr int segmentShift = 6;
-        static constexpr std::size_t firstSegment = std::size_t{1} << segmentShift;
-        Member* segments_[64 - segmentShift] = {};
-        std::size_t size_ = 0;
-    };
-    friend class Archive;
-
-    std::shared_ptr<Storage> storage_;
-    std::size_t size_ = 0;
-};
 
 // A read-only view of one LZH archive: its member index, built by walking the
 // headers once, and the means to decode members. Self-extracting archives are

@@ -57,65 +57,6 @@ public:
 
 } // namespace
 
-MemberList::Storage::~Storage() {
-    std::allocator<Member> allocator;
-    for (std::size_t i = 0; i < size_; ++i) {
-        std::destroy_at(&at(i));
-    }
-    for (int segment = 0; segment < 64 - segmentShift; ++segment) {
-        if (segments_[segment]) {
-            allocator.deallocate(segments_[segment], std::size_t{1} << (segment + segmentShift));
-        }
-    }
-}
-
-void MemberList::Storage::push(Member&& member) {
-    const std::size_t slot = size_ + firstSegment;
-    const int segment = std::bit_width(slot) - 1 - segmentShift;
-    const std::size_t capacity = std::size_t{1} << (segment + segmentShift);
-    if (!segments_[segment]) {
-        // Left unconstructed: pages not yet used cost no memory.
-        segments_[segment] = std::allocator<Member>().allocate(capacity);
-    }
-    std::construct_at(segments_[segment] + (slot - capacity), std::move(member));
-    ++size_;
-}
-
-MemberList::MemberList(const std::vector<Member>& members)
-    : storage_(std::make_shared<Storage>()), size_(members.size()) {
-    for (const Member& member : members) {
-        Member copy = member;
-        storage_->push(std::move(copy));
-    }
-}
-
-MemberList MemberList::appended(std::vector<Member>&& more) const {
-    MemberList result;
-    if (storage_) {
-        std::lock_guard lock(storage_->appendMutex);
-        if (storage_->size() == size_) {
-            for (Member& member : more) {
-                storage_->push(std::move(member));
-            }
-            result.storage_ = storage_;
-            result.size_ = size_ + more.size();
-            return result;
-        }
-    }
-    // Another list already grew from this one (or there is no storage yet):
-    // a storage of its own.
-    result.storage_ = std::make_shared<Storage>();
-    for (std::size_t i = 0; i < size_; ++i) {
-        Member copy = (*this)[i];
-        result.storage_->push(std::move(copy));
-    }
-    for (Member& member : more) {
-        result.storage_->push(std::move(member));
-    }
-    result.size_ = result.storage_->size();
-    return result;
-}
-
 struct Archive::State {
     fs::path path;
     FileHandle file;
@@ -249,13 +190,9 @@ std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
         FileReader reader(state->file, state->fileSize);
         state->start = state->findStart(reader);
         state->startProblems = state->problems.size();
-        // Straight into a storage of its own: no second copy of a long list.
+        // Straight into the compact records: no second copy of a long list.
         MemberList& members = state->members;
-        members.storage_ = std::make_shared<MemberList::Storage>();
-        state->walk(reader, state->start, [&members](Member&& member) {
-            members.storage_->push(std::move(member));
-            ++members.size_;
-        });
+        state->walk(reader, state->start, [&members](Member&& member) { members.push(member); });
     } catch (const std::system_error& e) {
         throw ArchiveError(path.string() + ": " + e.what());
     }

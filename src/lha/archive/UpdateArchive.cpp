@@ -61,9 +61,9 @@ private:
 
 struct PlannedAdd {
     NewMember member;
-    std::string key;                  // normalised path, no trailing "/"
-    const Member* replaces = nullptr; // the member of the same path
-    std::uint64_t size = 0;           // a file's size when planned
+    std::string key;                     // normalised path, no trailing "/"
+    std::optional<std::size_t> replaces; // the index of the member of the same path
+    std::uint64_t size = 0;              // a file's size when planned
 };
 
 void syncDirectory(const fs::path& dir) {
@@ -166,7 +166,8 @@ void Updater::plan() {
             result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
             continue;
         }
-        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)), nullptr,
+        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)),
+                     std::nullopt,
                      S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0};
         if (p.key.empty()) {
             result_.failures.push_back(add.archivePath + ": empty member name");
@@ -180,7 +181,7 @@ void Updater::plan() {
                     result_.skipped.push_back(existing.path);
                     continue;
                 }
-                p.replaces = &existing;
+                p.replaces = *hit;
             }
         }
         // The same path twice: the later one wins.
@@ -351,10 +352,10 @@ void Updater::rewrite() {
     std::size_t kept = 0;
     try {
         std::uint64_t pos = 0;
-        std::map<const Member*, const PlannedAdd*> replacement;
+        std::map<std::size_t, const PlannedAdd*> replacement;
         for (const PlannedAdd& add : adds_) {
             if (add.replaces) {
-                replacement[add.replaces] = &add;
+                replacement[*add.replaces] = &add;
             }
         }
         // Replacements in the old members' order, then the new names.
@@ -362,7 +363,7 @@ void Updater::rewrite() {
         if (old_) {
             const MemberList& members = old_->memberList();
             for (std::size_t i = 0; i < members.size(); ++i) {
-                const auto it = replacement.find(&members[i]);
+                const auto it = replacement.find(i);
                 if (!removed_[i] && it != replacement.end()) {
                     jobs.push_back(job(*it->second));
                 }
@@ -387,7 +388,7 @@ void Updater::rewrite() {
                 if (removed_[i]) {
                     continue;
                 }
-                const auto it = replacement.find(&m);
+                const auto it = replacement.find(i);
                 if (it != replacement.end()) {
                     if (auto written = writeMember(encoder, out, pos, *it->second, false)) {
                         pos = written->end;

@@ -200,18 +200,23 @@ CommandReport runExtract(const CommandContext& context) {
         return report;
     }
     const bool keepPaths = keepsPaths(context);
-    std::vector<const Member*> chosen;
+    std::vector<std::size_t> chosen;
     std::uint64_t total = 0;
     for (const std::size_t index : selection.indices) {
-        const Member& member = members[index];
+        const Member member = members[index];
         if (isExtracted(member, keepPaths)) {
-            chosen.push_back(&member);
+            chosen.push_back(index);
             total += member.originalSize;
         }
     }
     std::size_t given = 0;
+    Member current;
     const NextMember next = [&]() -> const Member* {
-        return given < chosen.size() ? chosen[given++] : nullptr;
+        if (given == chosen.size()) {
+            return nullptr;
+        }
+        current = members[chosen[given++]];
+        return &current;
     };
     extractInto(context, *archive, target, next, total, report);
     // Members past a damaged header are lost to a run over the whole archive.

@@ -65,7 +65,10 @@ CommandReport runList(const CommandContext& context) {
     ListingWriter(context.line.command == 'v')
         .write(
             context.line.archiveArgumentText, selection.indices.size(),
-            [&](std::size_t i) -> const Member& { return members[selection.indices[i]]; },
+            [&, current = Member()](std::size_t i) mutable -> const Member& {
+                current = members[selection.indices[i]];
+                return current;
+            },
             archive->problems(), listingSink(context, selection.indices.size(), report));
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");

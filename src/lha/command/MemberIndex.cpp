@@ -23,7 +23,10 @@ std::string upperAscii(std::string_view text) {
 } // namespace
 
 std::string_view MemberIndex::pathOf(const Member& member) {
-    std::string_view path = member.path;
+    return pathOf(std::string_view(member.path));
+}
+
+std::string_view MemberIndex::pathOf(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') {
         path.remove_suffix(1);
     }
@@ -85,8 +88,8 @@ std::shared_ptr<const MemberIndex> MemberIndex::extendedTo(const MemberList& lon
     return std::make_shared<const MemberIndex>(longer);
 }
 
-std::string MemberIndex::memberKey(const Member& member, Form form, bool byPath) {
-    const std::string_view path = pathOf(member);
+std::string MemberIndex::memberKey(std::string_view memberPath, Form form, bool byPath) {
+    const std::string_view path = pathOf(memberPath);
     return keyOf(form, byPath ? path : lastComponent(path));
 }
 
@@ -95,7 +98,7 @@ void MemberIndex::enter(Tables& tables, int form, int byPath, std::size_t from) 
     table.reserve(tables.members.size());
     for (std::size_t i = from; i < tables.members.size(); ++i) {
         table.emplace(std::hash<std::string>{}(
-                          memberKey(tables.members[i], static_cast<Form>(form), byPath != 0)),
+                          memberKey(tables.members.path(i), static_cast<Form>(form), byPath != 0)),
                       i);
     }
 }
@@ -122,7 +125,7 @@ std::vector<std::size_t> MemberIndex::find(Form form, bool byPath, std::string_v
     // In archive order, and only those whose key really is `key`.
     std::sort(found.begin(), found.end());
     std::erase_if(found,
-                  [&](std::size_t i) { return memberKey(members_[i], form, byPath) != key; });
+                  [&](std::size_t i) { return memberKey(members_.path(i), form, byPath) != key; });
     return found;
 }
 

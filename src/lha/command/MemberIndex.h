@@ -48,6 +48,7 @@ public:
     static std::string keyOf(Form form, std::string_view path);
     // The member's path without the trailing "/" of a directory member.
     static std::string_view pathOf(const Member& member);
+    static std::string_view pathOf(std::string_view memberPath);
     static std::string_view lastComponent(std::string_view path);
 
 private:
@@ -61,7 +62,7 @@ private:
         bool built[3][2] = {};
     };
     MemberIndex(MemberList members, std::shared_ptr<Tables> tables);
-    static std::string memberKey(const Member& member, Form form, bool byPath);
+    static std::string memberKey(std::string_view memberPath, Form form, bool byPath);
     static void enter(Tables& tables, int form, int byPath, std::size_t from);
 
     MemberList members_;

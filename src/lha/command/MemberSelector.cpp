@@ -73,7 +73,7 @@ void matchPattern(const MemberIndex& index, const std::string& name, bool byPath
                   std::vector<std::size_t>& found) {
     const MemberList& members = index.members();
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::string_view path = MemberIndex::pathOf(members[i]);
+        const std::string_view path = MemberIndex::pathOf(members.path(i));
         const std::string_view subject = byPath ? path : MemberIndex::lastComponent(path);
         if (wildcardMatch(name, subject, form == Form::FoldCase)) {
             found.push_back(i);
