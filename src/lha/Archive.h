@@ -91,6 +91,8 @@ public:
     std::uint64_t endOffset() const;
     // Offset of the first member (after a self-extractor's stub).
     std::uint64_t startOffset() const;
+    // Whether `st` (a stat() result) describes the file this index was read from.
+    bool isFile(const struct stat& st) const;
 
     // Decodes a member's data into `sink`, checking its size and CRC.
     // Throws MemberError (naming the member) when the data are bad or the

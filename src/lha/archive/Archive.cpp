@@ -61,6 +61,8 @@ struct Archive::State {
     fs::path path;
     FileHandle file;
     std::uint64_t fileSize = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
     MemberList members;
     std::vector<std::string> problems;
     std::uint64_t start = 0;
@@ -181,6 +183,8 @@ void Archive::State::openFile(const fs::path& archivePath) {
         throw ArchiveError(path.string() + ": not a regular file");
     }
     fileSize = static_cast<std::uint64_t>(st.st_size);
+    device = st.st_dev;
+    inode = st.st_ino;
 }
 
 std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
@@ -381,6 +385,8 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     const State& before = *previous.state_;
     auto state = std::make_unique<State>();
     state->path = before.path;
+    state->device = before.device; // an append keeps the file
+    state->inode = before.inode;
     state->file = FileHandle(::open(before.path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {
     }, old{};
@@ -456,6 +462,8 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     }
     auto state = std::make_unique<State>();
     state->path = before.path;
+    state->device = before.device; // an append keeps the file
+    state->inode = before.inode;
     // The same file as before (an append keeps it): a second descriptor of it.
     state->file = FileHandle(::fcntl(before.file.get(), F_DUPFD_CLOEXEC, 0));
     if (!state->file.valid() || !before.problems.empty()) {
@@ -470,6 +478,10 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     cache = CacheEntry{cacheKey(before.path), now.st_dev,  now.st_ino,
                        now.st_size,           now.st_mtim, archive};
     return archive;
+}
+
+bool Archive::isFile(const struct stat& st) const {
+    return st.st_dev == state_->device && st.st_ino == state_->inode;
 }
 
 const fs::path& Archive::path() const {

@@ -6,6 +6,7 @@
 #include "lha/command/Wildcard.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -37,21 +38,17 @@ std::string storedPath(const fs::path& given) {
 // Gathers the files of an a/u command as new members.
 class FileCollector {
 public:
-    FileCollector(const CommandContext& context, CommandReport& report)
+    // `isArchive` tells whether a stat() describes the archive, so that it
+    // is never added to itself (also through a link or another name).
+    using IsArchive = std::function<bool(const struct stat&)>;
+    FileCollector(const CommandContext& context, CommandReport& report, IsArchive isArchive)
         : context_(context), report_(report),
           keepPaths_(context.line.switches.keepPaths.value_or(false)),
-          recursive_(context.line.switches.recursive) {
-        // The archive's identity, so that it is never added to itself (also
-        // through a link or another name): a stat, not a path resolution.
-        struct stat st {};
-        if (::stat(context.archivePath().c_str(), &st) == 0) {
-            archive_ = std::make_pair(st.st_dev, st.st_ino);
-        }
-    }
+          recursive_(context.line.switches.recursive), isArchive_(std::move(isArchive)) {}
 
     // No names: every file of the working directory (and below with -r2),
     // stored under its path relative to it.
-    void collectWorkingDirectory() { walk(context_.workingDirectory, "", recursive_, {}); }
+    void collectWorkingDirectory() { walk(context_.workingDirectory(), "", recursive_, {}); }
 
     void collectName(const std::string& name) {
         const fs::path disk = context_.resolve(name);
@@ -70,8 +67,8 @@ public:
         const std::string prefix =
             keepPaths_ && !storedPath(parent).empty() ? storedPath(parent) + "/" : std::string();
         const std::size_t before = members_.size();
-        walk(parent.empty() ? context_.workingDirectory : context_.resolve(parent.string()), prefix,
-             recursive_, pattern);
+        walk(parent.empty() ? context_.workingDirectory() : context_.resolve(parent.string()),
+             prefix, recursive_, pattern);
         if (members_.size() == before) {
             report_.fail(name + ": no file matches");
         }
@@ -149,7 +146,7 @@ private:
         struct stat st {};
         const bool followed = known && !S_ISLNK(known->st_mode) ? (st = *known, true)
                                                                 : ::stat(disk.c_str(), &st) == 0;
-        if (archive_ && followed && std::make_pair(st.st_dev, st.st_ino) == *archive_) {
+        if (isArchive_ && followed && isArchive_(st)) {
             return; // never the archive into itself
         }
         if (archivePath.empty() || !seen_.insert(archivePath).second) {
@@ -163,7 +160,7 @@ private:
     CommandReport& report_;
     bool keepPaths_;
     bool recursive_;
-    std::optional<std::pair<dev_t, ino_t>> archive_;
+    IsArchive isArchive_;
     std::set<std::string> seen_;
     std::vector<NewMember> members_;
 };
@@ -172,14 +169,40 @@ private:
 
 CommandReport runAdd(const CommandContext& context) {
     CommandReport report;
-    FileCollector collector(context, report);
+    const std::filesystem::path archivePath = context.archivePath();
+    UpdateRequest request;
+    // The archive's name tables tell which names are new, so that an append
+    // does not map every member's path. An archive that cannot be read here
+    // is left to the update to report.
+    std::optional<OpenedArchive> opened;
+    try {
+        opened = openArchiveForCommand(archivePath);
+        request.indexed = opened->archive;
+        request.findPath = [names = opened->names](std::string_view key) {
+            const auto found = names->find(MemberIndex::Form::Exact, true, key);
+            // Of several members under one path the last is the one replaced.
+            return found.empty() ? std::nullopt : std::optional<std::size_t>(found.back());
+        };
+    } catch (const ArchiveError&) {
+    }
+    FileCollector::IsArchive isArchive;
+    struct stat archiveStat {};
+    if (opened) {
+        isArchive = [archive = opened->archive](const struct stat& st) {
+            return archive->isFile(st);
+        };
+    } else if (::stat(archivePath.c_str(), &archiveStat) == 0) {
+        isArchive = [archiveStat](const struct stat& st) {
+            return st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino;
+        };
+    }
+    FileCollector collector(context, report, std::move(isArchive));
     if (context.line.names.empty()) {
         collector.collectWorkingDirectory();
     }
     for (const std::string& name : context.line.names) {
         collector.collectName(name);
     }
-    UpdateRequest request;
     request.add = collector.take();
     request.onlyNewer = context.line.command == 'u';
     if (request.add.empty()) {
@@ -188,24 +211,11 @@ CommandReport runAdd(const CommandContext& context) {
         }
         return report;
     }
-    // The archive's name tables tell which names are new, so that an append
-    // does not map every member's path. An archive that cannot be read here
-    // is left to the update to report.
-    try {
-        const OpenedArchive opened = openArchiveForCommand(context.archivePath());
-        request.indexed = opened.archive;
-        request.findPath = [names = opened.names](std::string_view key) {
-            const auto found = names->find(MemberIndex::Form::Exact, true, key);
-            // Of several members under one path the last is the one replaced.
-            return found.empty() ? std::nullopt : std::optional<std::size_t>(found.back());
-        };
-    } catch (const ArchiveError&) {
-    }
     WriteOptions options;
     options.method = context.line.switches.method;
     options.headerLevel = context.line.switches.headerLevel;
     const UpdateResult result =
-        updateArchive(context.archivePath(), request, options, context.hooks.progress);
+        updateArchive(archivePath, request, options, context.hooks.progress);
     for (const std::string& path : result.added) {
         report.output += "added     " + path + "\n";
     }

@@ -20,9 +20,21 @@ OpenedArchive lastArchive;
 
 } // namespace
 
+const fs::path& CommandContext::workingDirectory() const {
+    if (!workingDirectory_) {
+        std::error_code error;
+        fs::path directory = givenDirectory_.empty() ? fs::current_path(error) : givenDirectory_;
+        if (!directory.is_absolute()) {
+            directory = fs::absolute(directory, error);
+        }
+        workingDirectory_ = std::move(directory);
+    }
+    return *workingDirectory_;
+}
+
 fs::path CommandContext::resolve(const std::string& path) const {
-    const fs::path given(path);
-    return given.is_absolute() ? given : workingDirectory / given;
+    fs::path given(path);
+    return given.is_absolute() ? given : workingDirectory() / given;
 }
 
 OpenedArchive openArchiveForCommand(const fs::path& path) {
@@ -66,12 +78,7 @@ CommandReport executeCommand(std::string_view commandText, const fs::path& worki
     CommandReport report;
     try {
         const CommandLine line = parseCommandLine(commandText);
-        std::error_code error;
-        fs::path directory = workingDirectory.empty() ? fs::current_path(error) : workingDirectory;
-        if (!directory.is_absolute()) {
-            directory = fs::absolute(directory, error);
-        }
-        const CommandContext context{line, directory, hooks};
+        const CommandContext context(line, workingDirectory, hooks);
         switch (line.command) {
         case 'l':
         case 'v':

@@ -5,20 +5,35 @@
 #include "lha/command/CommandLine.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kiri::lha {
 
 // What every command of one run knows.
-struct CommandContext {
+class CommandContext {
+public:
+    // `directory`: the run's working directory as the caller gave it; empty
+    // for the process's own.
+    CommandContext(const CommandLine& line, std::filesystem::path directory,
+                   const CommandHooks& hooks)
+        : line(line), hooks(hooks), givenDirectory_(std::move(directory)) {}
+
     const CommandLine& line;
-    std::filesystem::path workingDirectory; // absolute
     const CommandHooks& hooks;
 
+    // The working directory, absolute; asked of the system only when a
+    // command needs it (most name absolute paths only).
+    const std::filesystem::path& workingDirectory() const;
     // A path of the command, taken from the working directory when relative.
     std::filesystem::path resolve(const std::string& path) const;
     std::filesystem::path archivePath() const { return resolve(line.archive); }
+
+private:
+    std::filesystem::path givenDirectory_;
+    mutable std::optional<std::filesystem::path> workingDirectory_;
 };
 
 // Reports the problems met while walking the archive's headers as

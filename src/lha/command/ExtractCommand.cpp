@@ -14,7 +14,7 @@ namespace {
 // (its entry lines' separator); both separators name the same directory.
 fs::path targetDirectory(const CommandContext& context) {
     if (!context.line.targetDirectory) {
-        return context.workingDirectory;
+        return context.workingDirectory();
     }
     std::string target = *context.line.targetDirectory;
     if (target.back() == '\\') {
