@@ -16,10 +16,11 @@ struct CommandHooks {
     std::function<Answer(const std::filesystem::path& existing)> askOverwrite;
     // Progress of the whole run in bytes of member data.
     std::function<void(std::uint64_t done, std::uint64_t total, const std::string& name)> progress;
-    // When set, the listing (l, v) is handed here in pieces as it is written
-    // instead of being collected in the result, so that a terminal prints a
-    // long listing without holding it whole; the pieces joined are the text
-    // the result would carry. Other output stays in the result.
+    // When set, the listing (l, v) and the report lines of t, e and x are
+    // handed here in pieces as they are written instead of being collected
+    // in the result, so that a terminal prints them at once without holding
+    // them whole; the pieces joined are the text the result would carry.
+    // Other output stays in the result.
     std::function<void(std::string_view piece)> output;
 };
 

@@ -146,8 +146,9 @@ TEST_F(CommandInterpreterTest, ListingOffsetFollowsTheArchiveArgument) {
     }
 }
 
-TEST_F(CommandInterpreterTest, StreamedListingJoinsToTheCollectedText) {
-    // Enough members for a listing of several pieces.
+TEST_F(CommandInterpreterTest, StreamedOutputJoinsToTheCollectedText) {
+    // Listings and the lines of t, e and x; enough members for a listing of
+    // several pieces.
     for (int i = 0; i < 1500; ++i) {
         writeFile(work / "many" / ("member-" + std::to_string(i) + ".txt"), std::to_string(i));
     }
@@ -155,8 +156,11 @@ TEST_F(CommandInterpreterTest, StreamedListingJoinsToTheCollectedText) {
     const std::string damaged = (dir / "damaged.lzh").string();
     fs::copy_file(archive, damaged);
     fs::resize_file(damaged, fs::file_size(damaged) - 3); // the last member's data cut off
+    const std::string out = (dir / "out").string() + "/";
     for (const std::string& command :
-         {"l -x " + arc, "v " + arc, "l " + arc + " member-7.txt nothing.txt", "l " + damaged}) {
+         {"l -x " + arc, "v " + arc, "l " + arc + " member-7.txt nothing.txt", "l " + damaged,
+          "t " + arc, "t " + damaged, "x -c1 " + arc + " " + out,
+          "e -c1 " + arc + " " + out + " member-7.txt nothing.txt"}) {
         const CommandResult collected = run(command);
         std::vector<std::string> pieces;
         CommandHooks hooks;

@@ -214,8 +214,12 @@ int main(int argc, char** argv) {
             progress.update(done, total, name);
         }
     };
-    // A long listing is printed as it is written rather than held whole.
-    hooks.output = [](std::string_view piece) {
+    // A long listing and the lines of t, e and x are printed as they are
+    // written rather than held whole.
+    bool skippedSome = false;
+    hooks.output = [&](std::string_view piece) {
+        progress.clear();
+        skippedSome = skippedSome || piece.starts_with("skipped ");
         std::fwrite(piece.data(), 1, piece.size(), stdout);
     };
     catchInterrupts();
@@ -233,7 +237,8 @@ int main(int argc, char** argv) {
         }
         writeText(stderr, errors + targetHint(command, report.errors));
     }
-    if (!interactive && mentionsSkipped(report.output) && wouldAskOverwrite(command)) {
+    if (!interactive && (skippedSome || mentionsSkipped(report.output)) &&
+        wouldAskOverwrite(command)) {
         writeText(stderr, "kiri-lha: standard input is not a terminal, so files in the way were "
                           "left alone (-c1 overwrites them, -m1 when older, -m2 renames)\n");
     }

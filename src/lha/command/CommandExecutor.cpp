@@ -53,6 +53,14 @@ OpenedArchive openArchiveForCommand(const fs::path& path) {
     return lastArchive;
 }
 
+void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
+    if (context.hooks.output) {
+        context.hooks.output(line);
+    } else {
+        report.output += line;
+    }
+}
+
 void reportArchiveProblems(const Archive& archive, CommandReport& report) {
     reportArchiveProblems(archive.problems(), report);
 }

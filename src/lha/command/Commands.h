@@ -36,6 +36,11 @@ private:
     mutable std::optional<std::filesystem::path> workingDirectory_;
 };
 
+// Adds a line (with its "\n") to a command's report: handed to the caller's
+// output hook when there is one, so that a terminal prints it at once and a
+// run over a huge archive holds none of them; kept in the result otherwise.
+void reportLine(const CommandContext& context, CommandReport& report, const std::string& line);
+
 // Reports the problems met while walking the archive's headers as
 // failures, leaving out those that a failed member already told.
 void reportArchiveProblems(const Archive& archive, CommandReport& report);

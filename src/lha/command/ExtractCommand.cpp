@@ -121,19 +121,22 @@ void extractInto(const CommandContext& context, const Archive& archive, const fs
         switch (outcome.status) {
         case ExtractOutcome::Status::Extracted:
             ++extracted;
-            report.output += "extracted " + member.path;
-            if (!outcome.written.empty() &&
-                outcome.written.filename() != fs::path(member.path).filename() &&
-                member.type == MemberType::File) {
-                report.output += " as " + outcome.written.string();
+            {
+                std::string line = "extracted " + member.path;
+                if (!outcome.written.empty() &&
+                    outcome.written.filename() != fs::path(member.path).filename() &&
+                    member.type == MemberType::File) {
+                    line += " as " + outcome.written.string();
+                }
+                reportLine(context, report, line + "\n");
+                break;
             }
-            report.output += "\n";
-            break;
         case ExtractOutcome::Status::Skipped:
             ++skipped;
-            report.output += "skipped   " + member.path +
-                             (outcome.message.empty() ? std::string() : ": " + outcome.message) +
-                             "\n";
+            reportLine(context, report,
+                       "skipped   " + member.path +
+                           (outcome.message.empty() ? std::string() : ": " + outcome.message) +
+                           "\n");
             break;
         case ExtractOutcome::Status::Failed:
             report.fail(member.path + ": " +
@@ -147,8 +150,8 @@ void extractInto(const CommandContext& context, const Archive& archive, const fs
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
-    report.output +=
-        std::to_string(extracted) + " extracted, " + std::to_string(skipped) + " skipped\n";
+    reportLine(context, report,
+               std::to_string(extracted) + " extracted, " + std::to_string(skipped) + " skipped\n");
 }
 
 // Every member of an archive that is not indexed already, read from the file

@@ -42,7 +42,7 @@ bool testMember(const CommandContext& context, const Archive& archive, const Mem
         } else {
             archive.test(member);
         }
-        report.output += "OK      " + member.path + "\n";
+        reportLine(context, report, "OK      " + member.path + "\n");
         sound = true;
     } catch (const std::exception& error) {
         // The library's message may already begin with the member's path.
@@ -61,8 +61,8 @@ void finishTest(const CommandContext& context, std::size_t tested, std::size_t c
     if (context.hooks.progress) {
         context.hooks.progress(total, total, {});
     }
-    report.output +=
-        std::to_string(tested) + " of " + std::to_string(count) + " members tested OK\n";
+    reportLine(context, report,
+               std::to_string(tested) + " of " + std::to_string(count) + " members tested OK\n");
 }
 
 // Every member of an archive that is not indexed already, read from the file
