@@ -118,35 +118,55 @@ BlockWriter::Counts& BlockWriter::Counts::operator-=(const Counts& other) {
     return *this;
 }
 
-void BlockWriter::buildTables(bool firstBlock, const Limits& limits) {
+void BlockWriter::buildTables(bool firstBlock, unsigned codeLimit) {
+    buildCodeLengths(firstBlock, codeLimit);
+    buildPositionLengths();
+}
+
+// The c-code and the t-code that describes it.
+void BlockWriter::buildCodeLengths(bool firstBlock, unsigned limit) {
     const unsigned usedCodes = HuffmanBuilder::buildLengths(t_.freq.code.data(), lzh::literalCodes,
-                                                            limits.code, t_.codeLength.data());
+                                                            limit, t_.codeLength.data());
     t_.singleCode = singleSymbolOf(t_.codeLength.data(), lzh::literalCodes, usedCodes);
     if (t_.singleCode >= 0 && firstBlock) {
         pairLoneSymbol(t_.codeLength.data(), lzh::literalCodes);
         t_.singleCode = -1;
     }
+    buildTLengths(firstBlock);
+}
+
+void BlockWriter::buildTLengths(bool firstBlock) {
     t_.singleT = -1;
     t_.tLength.fill(0); // unused in the single-symbol form, so not left from an earlier block
-    if (t_.singleCode < 0) {
-        HuffmanBuilder::buildCodes(t_.codeLength.data(), lzh::literalCodes, t_.code.data());
-        std::array<std::uint32_t, lzh::lengthCodes> tFreq{};
-        forEachTSymbol(t_.codeLength.data(), trimmedCount(t_.codeLength.data(), lzh::literalCodes),
-                       [&](unsigned symbol, unsigned, unsigned) { ++tFreq[symbol]; });
-        const unsigned usedT = HuffmanBuilder::buildLengths(tFreq.data(), lzh::lengthCodes,
-                                                            limits.t, t_.tLength.data());
-        t_.singleT = singleSymbolOf(t_.tLength.data(), lzh::lengthCodes, usedT);
-        if (t_.singleT >= 0 && firstBlock) {
-            pairLoneSymbol(t_.tLength.data(), lzh::lengthCodes);
-            t_.singleT = -1;
-        }
-        HuffmanBuilder::buildCodes(t_.tLength.data(), lzh::lengthCodes, t_.tCode.data());
+    if (t_.singleCode >= 0) {
+        return;
     }
+    std::array<std::uint32_t, lzh::lengthCodes> tFreq{};
+    forEachTSymbol(t_.codeLength.data(), trimmedCount(t_.codeLength.data(), lzh::literalCodes),
+                   [&](unsigned symbol, unsigned, unsigned) { ++tFreq[symbol]; });
+    const unsigned usedT = HuffmanBuilder::buildLengths(tFreq.data(), lzh::lengthCodes,
+                                                        lzh::maxCodeBits, t_.tLength.data());
+    t_.singleT = singleSymbolOf(t_.tLength.data(), lzh::lengthCodes, usedT);
+    if (t_.singleT >= 0 && firstBlock) {
+        pairLoneSymbol(t_.tLength.data(), lzh::lengthCodes);
+        t_.singleT = -1;
+    }
+}
+
+void BlockWriter::buildPositionLengths() {
     const unsigned usedPositions = HuffmanBuilder::buildLengths(
-        t_.freq.position.data(), params_.positionCodes, limits.position, t_.positionLength.data());
+        t_.freq.position.data(), params_.positionCodes, lzh::maxCodeBits, t_.positionLength.data());
     t_.singlePosition = usedPositions == 0 ? 0
                                            : singleSymbolOf(t_.positionLength.data(),
                                                             params_.positionCodes, usedPositions);
+}
+
+// The codes themselves are needed only to write: pricing needs the lengths.
+void BlockWriter::buildCodes() {
+    if (t_.singleCode < 0) {
+        HuffmanBuilder::buildCodes(t_.codeLength.data(), lzh::literalCodes, t_.code.data());
+        HuffmanBuilder::buildCodes(t_.tLength.data(), lzh::lengthCodes, t_.tCode.data());
+    }
     HuffmanBuilder::buildCodes(t_.positionLength.data(), params_.positionCodes,
                                t_.positionCode.data());
 }
@@ -229,50 +249,38 @@ unsigned longest(const std::uint8_t* lengths, std::size_t n) {
     return *std::max_element(lengths, lengths + n);
 }
 
-unsigned usedOf(const std::uint32_t* freq, std::size_t n) {
-    return static_cast<unsigned>(std::count_if(freq, freq + n, [](std::uint32_t f) { return f; }));
-}
-
 } // namespace
 
-// Lowers each table's length limit, from the longest code it has, one bit at
-// a time while that makes the block smaller: flatter codes often take fewer
-// bits to describe than they cost in the symbols (small blocks, rare symbols).
-BlockWriter::Limits BlockWriter::cheapestLimits(bool firstBlock) {
-    Limits best;
+// Lowers the c-code's length limit, from the longest code it has, one bit at
+// a time while that makes the block smaller: a flatter code often takes fewer
+// bits to describe than it costs in the symbols (small blocks, rare symbols).
+// Lowering the other tables' limits was tried too and gained nothing.
+unsigned BlockWriter::cheapestCodeLimit(bool firstBlock) {
+    unsigned best = lzh::maxCodeBits;
     buildTables(firstBlock, best);
+    if (t_.singleCode >= 0) {
+        return best;
+    }
     std::uint64_t bestBits = tableBits() + symbolBits();
-    const Limits longestNow{longest(t_.codeLength.data(), lzh::literalCodes),
-                            longest(t_.tLength.data(), lzh::lengthCodes),
-                            longest(t_.positionLength.data(), params_.positionCodes)};
-    const struct {
-        unsigned Limits::*field;
-        unsigned used;
-    } tables3[] = {
-        {&Limits::code, usedOf(t_.freq.code.data(), lzh::literalCodes)},
-        {&Limits::t, lzh::lengthCodes}, // at most all of them
-        {&Limits::position, usedOf(t_.freq.position.data(), params_.positionCodes)},
-    };
-    for (const auto& table : tables3) {
-        Limits tried = best;
-        tried.*table.field = longestNow.*table.field;
-        while (tried.*table.field > 1 && (1u << (tried.*table.field - 1)) >= table.used) {
-            --(tried.*table.field);
-            buildTables(firstBlock, tried);
-            const std::uint64_t bits = tableBits() + symbolBits();
-            if (bits >= bestBits) {
-                break;
-            }
-            best = tried;
-            bestBits = bits;
+    const auto used = static_cast<unsigned>(
+        std::count_if(t_.freq.code.begin(), t_.freq.code.end(), [](std::uint32_t f) { return f; }));
+    unsigned tried = longest(t_.codeLength.data(), lzh::literalCodes);
+    while (tried > 1 && (1u << (tried - 1)) >= used) {
+        --tried;
+        buildCodeLengths(firstBlock, tried);
+        const std::uint64_t bits = tableBits() + symbolBits();
+        if (bits >= bestBits) {
+            break;
         }
+        best = tried;
+        bestBits = bits;
     }
     return best;
 }
 
 std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
     t_.freq = counts;
-    buildTables(firstBlock, Limits{});
+    buildTables(firstBlock, lzh::maxCodeBits);
     BitCounter counter;
     writeTables(counter);
     return 16 + counter.bits + symbolBits();
@@ -281,7 +289,8 @@ std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
 void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock) {
     t_.freq = Counts{};
     t_.freq.add(symbols, n);
-    buildTables(firstBlock, cheapestLimits(firstBlock));
+    buildTables(firstBlock, cheapestCodeLimit(firstBlock));
+    buildCodes();
     out.put(16, static_cast<std::uint32_t>(n));
     writeTables(out);
     const bool codeBits = t_.singleCode < 0;

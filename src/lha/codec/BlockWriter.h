@@ -40,14 +40,6 @@ public:
     std::uint64_t measure(const Counts& counts, bool firstBlock);
 
 private:
-    // The longest code allowed in each table. Shorter limits cost symbol bits
-    // but can shrink the tables that describe the codes.
-    struct Limits {
-        unsigned code = lzh::maxCodeBits;
-        unsigned t = lzh::maxCodeBits;
-        unsigned position = lzh::maxCodeBits;
-    };
-
     struct Tables {
         std::array<std::uint8_t, lzh::literalCodes> codeLength;
         std::array<std::uint16_t, lzh::literalCodes> code;
@@ -61,11 +53,16 @@ private:
         Counts freq;
     };
 
-    void buildTables(bool firstBlock, const Limits& limits);
+    // codeLimit: the longest c-code allowed (the others may take 16 bits).
+    void buildTables(bool firstBlock, unsigned codeLimit);
+    void buildCodeLengths(bool firstBlock, unsigned limit);
+    void buildTLengths(bool firstBlock);
+    void buildPositionLengths();
+    void buildCodes();
     template <class Out> void writeTables(Out& out) const;
     std::uint64_t tableBits() const;
     std::uint64_t symbolBits() const;
-    Limits cheapestLimits(bool firstBlock);
+    unsigned cheapestCodeLimit(bool firstBlock);
 
     MethodParams params_;
     Tables t_;

@@ -7,6 +7,12 @@ namespace kiri::lha {
 
 namespace {
 constexpr std::size_t minBlockSymbols = 512; // fewer are not worth tables of their own
+// Candidate cuts: evenly spaced ones (more in a long stretch, where a cut
+// placed well saves more), then finer steps on either side of the best.
+constexpr std::size_t longStretch = 8192;
+constexpr int cutPieces = 8;
+constexpr int cutPiecesLong = 16;
+constexpr std::size_t cutFinerSteps = 3;
 } // namespace
 
 ChunkEncoder::ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream)
@@ -81,10 +87,11 @@ void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
 }
 
 // Splits [begin, end) where two blocks with their own tables cost fewer bits
-// than one, trying a few evenly spaced cuts and recursing into both sides;
-// a stretch with more symbols than a block may hold is always split. The
-// counts of the pieces between the candidate cuts are taken once, so each
-// level costs one pass over the symbols.
+// than one, trying a few evenly spaced cuts, then finer steps on either side
+// of the best, and recursing into both sides; a stretch with more symbols
+// than a block may hold is always split. The counts of the pieces between
+// candidate cuts are taken as the cut moves, so each level costs about one
+// pass over the symbols.
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end) {
     if (end - begin < 2 * minBlockSymbols) {
         return; // too short to be worth cutting, and within a block's limit
@@ -94,11 +101,23 @@ void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_
     findCuts(symbols, begin, end, whole, blockWriter_.measure(whole, false));
 }
 
+namespace {
+
+struct Cut {
+    std::size_t at = 0; // 0: none
+    BlockWriter::Counts left;
+    std::uint64_t leftBits = 0;
+    std::uint64_t rightBits = 0;
+};
+
+} // namespace
+
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
                             const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
-    constexpr int pieces = 8;
-    constexpr std::uint64_t minGain = 64;
     const std::size_t n = end - begin;
+    const int pieces = n >= longStretch ? cutPiecesLong : cutPieces;
+    constexpr std::size_t finerSteps = cutFinerSteps;
+    constexpr std::uint64_t minGain = 64;
     const bool mustSplit = n > lzh::maxBlockSymbols;
     if (!mustSplit && n < 2 * minBlockSymbols) {
         return;
@@ -107,35 +126,56 @@ void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_
     // statistics and cost time further down.
     std::uint64_t best =
         mustSplit ? UINT64_MAX : wholeBits - std::min<std::uint64_t>(wholeBits, minGain);
-    std::size_t bestCut = 0;
-    BlockWriter::Counts left;
-    BlockWriter::Counts bestLeft;
-    std::uint64_t bestLeftBits = 0;
-    std::uint64_t bestRightBits = 0;
-    for (int k = 1; k < pieces; ++k) {
-        const std::size_t from = begin + n * (k - 1) / pieces;
-        const std::size_t cut = begin + n * k / pieces;
-        left.add(symbols + from, cut - from);
+    Cut bestCut;
+    const auto consider = [&](std::size_t at, const BlockWriter::Counts& left) {
+        if (mustSplit && at - begin > lzh::maxBlockSymbols && end - at > lzh::maxBlockSymbols) {
+            return; // both sides still too long: not a way to cut the stretch down
+        }
         BlockWriter::Counts right = whole;
         right -= left;
         const std::uint64_t leftBits = blockWriter_.measure(left, false);
         const std::uint64_t rightBits = blockWriter_.measure(right, false);
         if (leftBits + rightBits < best) {
             best = leftBits + rightBits;
-            bestCut = cut;
-            bestLeft = left;
-            bestLeftBits = leftBits;
-            bestRightBits = rightBits;
+            bestCut = {at, left, leftBits, rightBits};
         }
+    };
+    BlockWriter::Counts left;
+    for (int k = 1; k < pieces; ++k) {
+        const std::size_t from = begin + n * (k - 1) / pieces;
+        const std::size_t cut = begin + n * k / pieces;
+        left.add(symbols + from, cut - from);
+        consider(cut, left);
     }
-    if (bestCut == 0) {
+    if (bestCut.at == 0) {
         return;
     }
+    const std::size_t step = n / pieces / (finerSteps + 1);
+    if (step > 0) {
+        const Cut coarse = bestCut;
+        BlockWriter::Counts moved = coarse.left;
+        for (std::size_t at = coarse.at, j = 0;
+             j < finerSteps && at >= begin + minBlockSymbols + step; ++j) {
+            BlockWriter::Counts gone;
+            gone.add(symbols + at - step, step);
+            moved -= gone;
+            at -= step;
+            consider(at, moved);
+        }
+        moved = coarse.left;
+        for (std::size_t at = coarse.at, j = 0;
+             j < finerSteps && at + step + minBlockSymbols <= end; ++j) {
+            moved.add(symbols + at, step);
+            at += step;
+            consider(at, moved);
+        }
+    }
     BlockWriter::Counts bestRight = whole;
-    bestRight -= bestLeft;
-    findCuts(symbols, begin, bestCut, bestLeft, bestLeftBits);
-    cuts_.push_back(bestCut);
-    findCuts(symbols, bestCut, end, bestRight, bestRightBits);
+    bestRight -= bestCut.left;
+    const Cut chosen = bestCut;
+    findCuts(symbols, begin, chosen.at, chosen.left, chosen.leftBits);
+    cuts_.push_back(chosen.at);
+    findCuts(symbols, chosen.at, end, bestRight, chosen.rightBits);
 }
 
 } // namespace kiri::lha

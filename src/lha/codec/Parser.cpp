@@ -18,7 +18,16 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
         passes = std::max(passes, params_.firstChunkPasses);
     }
     for (unsigned pass = 0; pass < passes; ++pass) {
+        if (pass > 0) {
+            previous_.swap(out);
+        }
         parseOptimal(data, length, model, out);
+        if (pass > 0 && out.size() == previous_.size() &&
+            std::equal(out.begin(), out.end(), previous_.begin(), [](Symbol a, Symbol b) {
+                return a.code == b.code && a.distanceMinus1 == b.distanceMinus1;
+            })) {
+            break; // the same prices would give the same parse again
+        }
         model.learn(out.data(), out.size());
         if (nearlyIncompressible(length)) {
             break; // further passes would only shuffle literals

@@ -60,6 +60,7 @@ private:
 
     std::vector<std::uint8_t> matchCount_; // per position: how many of matches_ are its own
     std::vector<Match> matches_;           // every position's, in order, lengths growing
+    std::vector<Symbol> previous_;         // the pass before, to see when passes stop changing it
     std::vector<float> cost_;
     std::vector<Match> step_; // the best way to arrive at each position
 };
