@@ -21,7 +21,10 @@ namespace kiri::lha {
 // that the archive gets exactly the bytes one thread would write. A large
 // member is left to the writer, which streams it (the encoder splits a large
 // input over threads by itself). The bytes of members encoded but not yet
-// taken are capped, so memory does not grow with the number of files.
+// taken are capped, so memory does not grow with the number of files. The
+// workers and the encoder's segment threads draw their encoder states from
+// one pool (EncoderSlots), so however they overlap, at most that pool's
+// states exist at once.
 class ParallelAdd {
 public:
     struct Settings {

@@ -287,9 +287,14 @@ std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
 }
 
 void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock) {
+    write(out, symbols, n, firstBlock, true);
+}
+
+void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock,
+                        bool searchCodeLimit) {
     t_.freq = Counts{};
     t_.freq.add(symbols, n);
-    buildTables(firstBlock, cheapestCodeLimit(firstBlock));
+    buildTables(firstBlock, searchCodeLimit ? cheapestCodeLimit(firstBlock) : lzh::maxCodeBits);
     buildCodes();
     out.put(16, static_cast<std::uint32_t>(n));
     writeTables(out);

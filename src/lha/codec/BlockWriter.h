@@ -35,6 +35,10 @@ public:
 
     // count is 1…65 535.
     void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock);
+    // write(), choosing whether to search for a c-code of shorter codes that
+    // makes the block smaller (worth it unless the data hardly compresses).
+    void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock,
+               bool searchCodeLimit);
 
     // The size in bits that write() would produce for symbols with these counts.
     std::uint64_t measure(const Counts& counts, bool firstBlock);

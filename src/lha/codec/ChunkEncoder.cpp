@@ -42,8 +42,9 @@ void ChunkEncoder::preload(const std::uint8_t* data, std::size_t length, std::si
 void ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::size_t available,
                           BitWriter& out) {
     parser_.parse(data, length, available, model_, symbols_);
-    for (unsigned pass = 0; pass < params_.blockPasses && !parser_.nearlyIncompressible(length);
-         ++pass) {
+    // Data that hardly compresses gains nothing from a closer look at its blocks.
+    thorough_ = !parser_.nearlyIncompressible(length);
+    for (unsigned pass = 0; pass < params_.blockPasses && thorough_; ++pass) {
         reparseByBlocks(data, length);
     }
     writeBlocks(symbols_.data(), symbols_.size(), out);
@@ -80,7 +81,7 @@ void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
     cuts_.push_back(count);
     std::size_t begin = 0;
     for (std::size_t end : cuts_) {
-        blockWriter_.write(out, symbols + begin, end - begin, firstBlock_);
+        blockWriter_.write(out, symbols + begin, end - begin, firstBlock_, thorough_);
         firstBlock_ = false;
         begin = end;
     }
@@ -115,8 +116,8 @@ struct Cut {
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
                             const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
     const std::size_t n = end - begin;
-    const int pieces = n >= longStretch ? cutPiecesLong : cutPieces;
-    constexpr std::size_t finerSteps = cutFinerSteps;
+    const int pieces = thorough_ && n >= longStretch ? cutPiecesLong : cutPieces;
+    const std::size_t finerSteps = thorough_ ? cutFinerSteps : 0;
     constexpr std::uint64_t minGain = 64;
     const bool mustSplit = n > lzh::maxBlockSymbols;
     if (!mustSplit && n < 2 * minBlockSymbols) {
@@ -151,7 +152,7 @@ void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_
         return;
     }
     const std::size_t step = n / pieces / (finerSteps + 1);
-    if (step > 0) {
+    if (finerSteps > 0 && step > 0) {
         const Cut coarse = bestCut;
         BlockWriter::Counts moved = coarse.left;
         for (std::size_t at = coarse.at, j = 0;

@@ -54,6 +54,7 @@ private:
     std::vector<CostModel> blockModels_;
     std::vector<Parser::PricedRegion> regions_;
     bool firstBlock_;
+    bool thorough_ = true; // the chunk compresses: its blocks are worth more effort
 };
 
 } // namespace kiri::lha
