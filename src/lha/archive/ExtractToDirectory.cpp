@@ -364,6 +364,72 @@ void finishDirectory(int fd, const Member& m, bool final) {
     ::futimens(fd, stamps.data());
 }
 
+// The target and the last directory written into, kept open from one member
+// to the next of a run: members of one directory follow each other, and
+// walking the path again for each cost most of a small member's time. A
+// directory keeps the time it had (its own member has set it) however many
+// files go in: the time is put back when the run moves on.
+class DirectoryCache {
+public:
+    explicit DirectoryCache(fs::path target) : target_(std::move(target)) {}
+    ~DirectoryCache() { leave(); }
+    DirectoryCache(const DirectoryCache&) = delete;
+    DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+    // The target directory, made if missing; -1 with `why` when it cannot be.
+    int root(std::string& why) {
+        if (!root_.valid()) {
+            root_ = openTarget(target_, why);
+        }
+        return root_.get();
+    }
+
+    // The directory of the first `count` parts below the target, made when
+    // missing; -1 with `why` when it cannot be.
+    int directory(const std::vector<std::string>& parts, std::size_t count, std::string& why) {
+        if (dir_.valid() && count == parts_.size() &&
+            std::equal(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count),
+                       parts_.begin())) {
+            return dir_.get();
+        }
+        leave();
+        const int top = root(why);
+        if (top < 0) {
+            return -1;
+        }
+        dir_ = openDirectories(top, parts, count, true, why);
+        if (!dir_.valid()) {
+            return -1;
+        }
+        parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+        keepTime_ = count > 0 && ::fstat(dir_.get(), &before_) == 0;
+        return dir_.get();
+    }
+
+    const fs::path& target() const { return target_; }
+
+    // After a symbolic link was made: the next member walks its path anew.
+    void forget() { leave(); }
+
+private:
+    void leave() {
+        if (dir_.valid() && keepTime_) {
+            const timespec stamps[2] = {before_.st_atim, before_.st_mtim};
+            ::futimens(dir_.get(), stamps);
+        }
+        dir_ = FileHandle();
+        parts_.clear();
+        keepTime_ = false;
+    }
+
+    fs::path target_;
+    FileHandle root_;
+    std::vector<std::string> parts_;
+    FileHandle dir_;
+    bool keepTime_ = false;
+    struct stat before_ {};
+};
+
 ExtractOutcome extractDirectoryMember(const Member& m, int root, const RelativePath& rel,
                                       const fs::path& shown) {
     std::string why;
@@ -376,7 +442,8 @@ ExtractOutcome extractDirectoryMember(const Member& m, int root, const RelativeP
 }
 
 ExtractOutcome extractMember(const Archive& archive, const Member& member,
-                             const fs::path& targetDir, const ExtractOptions& options);
+                             const ExtractOptions& options, DirectoryCache& directories);
+ExtractOutcome withoutPathPrefix(const Member& member, ExtractOutcome outcome);
 
 } // namespace
 
@@ -384,7 +451,13 @@ ExtractOutcome extractMember(const Archive& archive, const Member& member,
 // member's path is not repeated in front.
 ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
                                   const fs::path& targetDir, const ExtractOptions& options) {
-    ExtractOutcome outcome = extractMember(archive, member, targetDir, options);
+    DirectoryCache directories(targetDir);
+    return withoutPathPrefix(member, extractMember(archive, member, options, directories));
+}
+
+namespace {
+
+ExtractOutcome withoutPathPrefix(const Member& member, ExtractOutcome outcome) {
     const std::string prefix = member.path + ": ";
     if (outcome.message.rfind(prefix, 0) == 0) {
         outcome.message.erase(0, prefix.size());
@@ -392,10 +465,9 @@ ExtractOutcome extractToDirectory(const Archive& archive, const Member& member,
     return outcome;
 }
 
-namespace {
-
 ExtractOutcome extractMember(const Archive& archive, const Member& member,
-                             const fs::path& targetDir, const ExtractOptions& options) {
+                             const ExtractOptions& options, DirectoryCache& directories) {
+    const fs::path& targetDir = directories.target();
     std::string why;
     auto rel = relativePath(member.path, why);
     if (!rel) {
@@ -411,36 +483,27 @@ ExtractOutcome extractMember(const Archive& archive, const Member& member,
     for (const std::string& part : rel->parts) {
         shown /= part;
     }
-    FileHandle root = openTarget(targetDir, why);
-    if (!root.valid()) {
+    const int root = directories.root(why);
+    if (root < 0) {
         return outcome(Status::Failed, shown, why);
     }
     if (member.type == MemberType::Directory) {
-        return extractDirectoryMember(member, root.get(), *rel, shown);
+        return extractDirectoryMember(member, root, *rel, shown);
     }
     const std::size_t dirCount = rel->parts.size() - 1;
-    FileHandle dir = openDirectories(root.get(), rel->parts, dirCount, true, why);
-    if (!dir.valid()) {
+    const int dir = directories.directory(rel->parts, dirCount, why);
+    if (dir < 0) {
         return outcome(Status::Failed, shown, member.path + ": " + why);
     }
     const fs::path shownDir = shown.parent_path();
     const std::string& leaf = rel->parts.back();
-    // A directory below the target keeps its time: its own member, extracted
-    // before its contents, has already set it.
-    struct stat before {};
-    const bool keepTime = dirCount > 0 && ::fstat(dir.get(), &before) == 0;
-    ExtractOutcome result;
     if (member.type == MemberType::Symlink) {
         const std::vector<std::string> linkDir(rel->parts.begin(), rel->parts.end() - 1);
-        result = writeLink(member, dir.get(), leaf, linkDir, shownDir, options);
-    } else {
-        result = writeFile(archive, member, dir.get(), leaf, shownDir, options);
+        ExtractOutcome result = writeLink(member, dir, leaf, linkDir, shownDir, options);
+        directories.forget();
+        return result;
     }
-    if (keepTime) {
-        const timespec stamps[2] = {before.st_atim, before.st_mtim};
-        ::futimens(dir.get(), stamps);
-    }
-    return result;
+    return writeFile(archive, member, dir, leaf, shownDir, options);
 }
 
 } // namespace
@@ -476,13 +539,14 @@ std::size_t extractMemberSequence(const Archive& archive, const NextMember& next
     };
     std::vector<Extracted> directories;
     std::size_t handled = 0;
+    DirectoryCache open(targetDir);
     while (const Member* m = next()) {
         if (options.beforeMember && !options.beforeMember(*m)) {
             break;
         }
         ExtractOutcome result;
         try {
-            result = extractToDirectory(archive, *m, targetDir, options);
+            result = withoutPathPrefix(*m, extractMember(archive, *m, options, open));
         } catch (const std::exception& e) {
             result = outcome(Status::Failed, {}, e.what());
         }
@@ -497,6 +561,7 @@ std::size_t extractMemberSequence(const Archive& archive, const NextMember& next
             report(*m, result);
         }
     }
+    open.forget();
     // Directory times and permissions last, deepest first whatever the
     // archive's order: writing their contents changed the times, and a
     // read-only directory would have blocked its contents.
