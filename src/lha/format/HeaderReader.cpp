@@ -246,12 +246,14 @@ struct Parsed {
     std::uint64_t extendedSize = 0; // level 1: bytes of extended headers
 };
 
-std::optional<Parsed> parseLevel0(RandomAccess& in, std::uint64_t offset,
-                                  std::vector<std::uint8_t>& h, std::string& problem) {
-    Parsed p;
-    Fields& f = p.fields;
+// What levels 0 and 1 share: the header of h[0] + 2 bytes under its
+// checksum, the common fields and the name, which leaves at least
+// `minimum` − 22 bytes after it. Returns the name's length.
+std::optional<std::size_t> parseBaseHeader(RandomAccess& in, std::uint64_t offset,
+                                           std::vector<std::uint8_t>& h, std::size_t minimum,
+                                           Fields& f, std::string& problem) {
     const std::size_t total = static_cast<std::size_t>(h[0]) + 2;
-    if (total < 22) {
+    if (total < minimum) {
         problem = "header size too small";
         return std::nullopt;
     }
@@ -265,11 +267,24 @@ std::optional<Parsed> parseLevel0(RandomAccess& in, std::uint64_t offset,
     }
     readCommon(h, f);
     const std::size_t n = h[21];
-    if (22 + n > total) {
+    if (minimum + n > total) {
         problem = "name runs past the end of the header";
         return std::nullopt;
     }
     readNameField(h, n, f);
+    return n;
+}
+
+std::optional<Parsed> parseLevel0(RandomAccess& in, std::uint64_t offset,
+                                  std::vector<std::uint8_t>& h, std::string& problem) {
+    Parsed p;
+    Fields& f = p.fields;
+    const std::size_t total = static_cast<std::size_t>(h[0]) + 2;
+    const std::optional<std::size_t> name = parseBaseHeader(in, offset, h, 22, f, problem);
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::size_t n = *name;
     f.hasCrc = total >= 24 + n;
     if (f.hasCrc) {
         f.crc = le::u16(h.data() + 22 + n);
@@ -284,25 +299,11 @@ std::optional<Parsed> parseLevel1(RandomAccess& in, std::uint64_t offset,
     Parsed p;
     Fields& f = p.fields;
     const std::size_t base = static_cast<std::size_t>(h[0]) + 2;
-    if (base < 27) {
-        problem = "header size too small";
+    const std::optional<std::size_t> name = parseBaseHeader(in, offset, h, 27, f, problem);
+    if (!name) {
         return std::nullopt;
     }
-    if (!readExactly(in, offset, h, base - h.size())) {
-        problem = "header truncated";
-        return std::nullopt;
-    }
-    if (!checksumMatches(h, h[0])) {
-        problem = "bad header checksum";
-        return std::nullopt;
-    }
-    readCommon(h, f);
-    const std::size_t n = h[21];
-    if (27 + n > base) {
-        problem = "name runs past the end of the header";
-        return std::nullopt;
-    }
-    readNameField(h, n, f);
+    const std::size_t n = *name;
     f.crc = le::u16(h.data() + 22 + n);
     f.osId = static_cast<char>(h[24 + n]);
     // Read the extended headers record by record, each announced by the
