@@ -13,7 +13,8 @@ unsigned ParallelAdd::defaultThreads() {
 
 ParallelAdd::ParallelAdd(std::vector<Job> jobs, const WriteOptions& options,
                          const Settings& settings)
-    : jobs_(std::move(jobs)), options_(options), settings_(settings), slots_(jobs_.size()) {
+    : jobs_(std::move(jobs)), options_(options), settings_(settings), slots_(jobs_.size()),
+      held_(jobs_.size(), 0) {
     std::size_t small = 0;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
         small += !streamed(i);
@@ -80,7 +81,13 @@ void ParallelAdd::work() {
             slot.error = std::current_exception();
         }
         slot.ready = true;
+        // Counted from now on by what it holds: mostly far less than its
+        // source, about as much when it is stored.
+        const std::uint64_t held = slot.encoded ? slot.encoded->bytes.capacity() : 0;
         lock.lock();
+        inFlight_ = inFlight_ - job.size + held;
+        held_[index] = held;
+        peak_ = std::max(peak_, inFlight_);
         slots_[index] = std::move(slot);
         slotReady_.notify_all();
     }
@@ -93,7 +100,7 @@ std::optional<MemberWriter::Encoded> ParallelAdd::take(const NewMember& expected
     }
     // The member taken before has been written: its bytes are free.
     if (nextToTake_ > 0 && !streamed(nextToTake_ - 1)) {
-        inFlight_ -= jobs_[nextToTake_ - 1].size;
+        inFlight_ -= held_[nextToTake_ - 1];
         roomFreed_.notify_all();
     }
     const std::size_t index = nextToTake_++;

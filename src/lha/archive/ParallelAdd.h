@@ -28,9 +28,11 @@ namespace kiri::lha {
 class ParallelAdd {
 public:
     struct Settings {
-        unsigned threads = defaultThreads();            // 1: the writer streams every member
-        std::uint64_t memberLimit = 1024 * 1024;        // larger files are streamed
-        std::uint64_t bytesInFlight = 12 * 1024 * 1024; // source bytes encoded ahead
+        unsigned threads = defaultThreads();     // 1: the writer streams every member
+        std::uint64_t memberLimit = 1024 * 1024; // larger files are streamed
+        // Bytes held by members encoded ahead (while one is encoded, its
+        // source size): what data that does not compress keeps in memory.
+        std::uint64_t bytesInFlight = 4 * 1024 * 1024;
     };
 
     struct Job {
@@ -53,7 +55,7 @@ public:
     // be stored, SourceFailedMidway when the source failed while read).
     std::optional<MemberWriter::Encoded> take(const NewMember& expected);
 
-    // The most source bytes held encoded ahead at once.
+    // The most bytes held encoded ahead at once (counted as bytesInFlight is).
     std::uint64_t peakBytesInFlight() const;
 
 private:
@@ -71,6 +73,7 @@ private:
     const WriteOptions& options_;
     Settings settings_;
     std::vector<Slot> slots_;
+    std::vector<std::uint64_t> held_; // per job: what it counts in inFlight_ once encoded
     std::vector<std::thread> workers_;
     mutable std::mutex mutex_;
     std::condition_variable roomFreed_; // to the workers

@@ -35,6 +35,9 @@ public:
     void drainTo(ByteSink& sink);
     // Complete bytes not drained yet.
     std::size_t bufferedBytes() const { return bytes_.size(); }
+    // Makes room for `bytes` complete bytes at once, so that a buffer whose
+    // size is known roughly does not grow by doubling past it.
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
 private:
     static std::uint64_t mask(unsigned count) { return (std::uint64_t{1} << count) - 1; }

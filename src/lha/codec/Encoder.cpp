@@ -176,6 +176,10 @@ BitWriter encodeSegment(const MethodParams& params, const Segment& segment) {
     const std::size_t size = segment.bytes.size();
     encoder.preload(data, segment.history, size);
     BitWriter bits;
+    // Output beyond the input's size is given up anyway; a little over it
+    // covers the tables of data that does not compress.
+    const std::size_t input = size - segment.history;
+    bits.reserve(input + input / 32 + 1024);
     for (std::size_t at = segment.history; at < size;) {
         const std::size_t length = std::min(size - at, ChunkEncoder::chunkSize);
         encoder.encode(data + at, length, size - at, bits);

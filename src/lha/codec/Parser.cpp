@@ -1,6 +1,7 @@
 #include "lha/codec/Parser.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace kiri::lha {
@@ -17,17 +18,14 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
         model.learn(out.data(), out.size());
         passes = std::max(passes, params_.firstChunkPasses);
     }
+    std::uint64_t previous = 0;
     for (unsigned pass = 0; pass < passes; ++pass) {
-        if (pass > 0) {
-            previous_.swap(out);
-        }
         parseOptimal(data, length, model, out);
-        if (pass > 0 && out.size() == previous_.size() &&
-            std::equal(out.begin(), out.end(), previous_.begin(), [](Symbol a, Symbol b) {
-                return a.code == b.code && a.distanceMinus1 == b.distanceMinus1;
-            })) {
+        const std::uint64_t digest = digestOf(out);
+        if (pass > 0 && digest == previous) {
             break; // the same prices would give the same parse again
         }
+        previous = digest;
         model.learn(out.data(), out.size());
         if (nearlyIncompressible(length)) {
             break; // further passes would only shuffle literals
@@ -35,8 +33,18 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
     }
 }
 
+// A digest of a parse, to see when a pass repeats the one before without
+// keeping a copy of it.
+std::uint64_t Parser::digestOf(const std::vector<Symbol>& symbols) {
+    std::uint64_t h = 14695981039346656037u;
+    for (const Symbol s : symbols) {
+        h = (h ^ (std::uint64_t{s.code} << 16 | s.distanceMinus1)) * 1099511628211u;
+    }
+    return h ^ symbols.size();
+}
+
 bool Parser::nearlyIncompressible(std::size_t length) const {
-    return cost_.size() == length + 1 && cost_[length] > 7.5f * static_cast<float>(length);
+    return parsedLength_ == length && parsedCost_ > 7.5f * static_cast<float>(length);
 }
 
 void Parser::collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available) {
@@ -101,9 +109,13 @@ void Parser::reparse(const std::uint8_t* data, std::size_t length,
 
 void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const PricedRegion* regions,
                           std::size_t regionCount, std::vector<Symbol>& out) {
-    cost_.assign(length + 1, std::numeric_limits<float>::infinity());
+    // A symbol reaches at most maxMatch positions ahead, so the costs of the
+    // positions ahead fit in a ring; the slot of the position just left is
+    // reused for the next one beyond reach.
+    std::array<float, costRing> cost;
+    cost.fill(std::numeric_limits<float>::infinity());
     step_.resize(length + 1);
-    cost_[0] = 0;
+    cost[0] = 0;
     float lengthCost[lzh::maxMatch + 1];
     const PricedRegion* region = regions;
     const PricedRegion* const lastRegion = regions + regionCount - 1;
@@ -121,10 +133,11 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             }
         }
         const CostModel& model = *region->model;
-        const float here = cost_[i];
+        const float here = cost[i & ringMask];
+        cost[i & ringMask] = std::numeric_limits<float>::infinity();
         const float viaLiteral = here + model.literal(data[i]);
-        if (viaLiteral < cost_[i + 1]) {
-            cost_[i + 1] = viaLiteral;
+        if (viaLiteral < cost[(i + 1) & ringMask]) {
+            cost[(i + 1) & ringMask] = viaLiteral;
             step_[i + 1] = {1, 0};
         }
         const std::size_t room = length - i;
@@ -138,15 +151,15 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             const unsigned dense = std::min(top, std::max(shorter, params_.denseLengths));
             for (unsigned len = shorter + 1; len <= dense; ++len) {
                 const float total = base + lengthCost[len];
-                if (total < cost_[i + len]) {
-                    cost_[i + len] = total;
+                if (total < cost[(i + len) & ringMask]) {
+                    cost[(i + len) & ringMask] = total;
                     step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
                 }
             }
             if (top > dense) {
                 const float total = base + lengthCost[top];
-                if (total < cost_[i + top]) {
-                    cost_[i + top] = total;
+                if (total < cost[(i + top) & ringMask]) {
+                    cost[(i + top) & ringMask] = total;
                     step_[i + top] = {static_cast<std::uint16_t>(top), m.distanceMinus1};
                 }
             }
@@ -156,6 +169,8 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             shorter = m.length;
         }
     }
+    parsedLength_ = length;
+    parsedCost_ = cost[length & ringMask];
     out.clear();
     for (std::size_t at = length; at > 0;) {
         const Match s = step_[at];

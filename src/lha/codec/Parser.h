@@ -47,6 +47,7 @@ public:
     bool nearlyIncompressible(std::size_t length) const;
 
 private:
+    static std::uint64_t digestOf(const std::vector<Symbol>& symbols);
     void collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available);
     void parseGreedy(const std::uint8_t* data, std::size_t length, std::vector<Symbol>& out) const;
     void parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
@@ -58,11 +59,14 @@ private:
     MatchFinder& finder_;
     static constexpr unsigned maxMatchesPerPosition = 8;
 
-    std::vector<std::uint8_t> matchCount_; // per position: how many of matches_ are its own
-    std::vector<Match> matches_;           // every position's, in order, lengths growing
-    std::vector<Symbol> previous_;         // the pass before, to see when passes stop changing it
-    std::vector<float> cost_;
-    std::vector<Match> step_; // the best way to arrive at each position
+    std::vector<std::uint8_t> matchCount_;       // per position: how many of matches_ are its own
+    std::vector<Match> matches_;                 // every position's, in order, lengths growing
+    static constexpr std::size_t costRing = 512; // a power of two beyond maxMatch
+    static constexpr std::size_t ringMask = costRing - 1;
+
+    std::size_t parsedLength_ = 0; // of the last optimal parse
+    float parsedCost_ = 0;         // its estimated size in bits
+    std::vector<Match> step_;      // the best way to arrive at each position
 };
 
 } // namespace kiri::lha
