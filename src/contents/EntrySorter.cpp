@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -18,11 +19,23 @@ char32_t CodePointOrder(char16_t unit) {
 
 int CompareText(QStringView a, QStringView b) {
     const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y) {
-            return CodePointOrder(x) < CodePointOrder(y) ? -1 : 1;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    // Lines that tie on their sort key share long runs (the same name, size
+    // and date in another directory): skip equal runs four units at a time.
+    qsizetype i = 0;
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t wordA = 0;
+        std::uint64_t wordB = 0;
+        std::memcpy(&wordA, x + i, sizeof wordA);
+        std::memcpy(&wordB, y + i, sizeof wordB);
+        if (wordA != wordB) {
+            break;
+        }
+    }
+    for (; i < common; ++i) {
+        if (x[i] != y[i]) {
+            return CodePointOrder(x[i]) < CodePointOrder(y[i]) ? -1 : 1;
         }
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
@@ -163,13 +176,23 @@ std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool de
     for (std::size_t i = 0; i < count; ++i) {
         keyed[i] = {keys[i], i};
     }
+    // By the keys first, then each run of equal keys by the whole entries:
+    // the same order as one sort comparing both, but the entries of a run
+    // (one name in many directories, say) are read while they are in cache.
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
-        int c = x.key < y.key ? -1 : (y.key < x.key ? 1 : 0);
-        if (c == 0) {
-            c = CompareEntries(at(x.index), at(y.index), kind);
-        }
-        return descending ? c > 0 : c < 0;
+        return descending ? y.key < x.key : x.key < y.key;
     });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto runEnd =
+            std::find_if(run + 1, keyed.end(), [&](const Keyed& k) { return k.key != run->key; });
+        if (runEnd - run > 1) {
+            std::stable_sort(run, runEnd, [&](const Keyed& x, const Keyed& y) {
+                const int c = CompareEntries(at(x.index), at(y.index), kind);
+                return descending ? c > 0 : c < 0;
+            });
+        }
+        run = runEnd;
+    }
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         order[i] = keyed[i].index;
