@@ -8,8 +8,11 @@ namespace kiri::lha {
 namespace {
 constexpr std::size_t minBlockSymbols = 512; // fewer are not worth tables of their own
 // Candidate cuts: evenly spaced ones (more in a long stretch, where a cut
-// placed well saves more), then finer steps on either side of the best.
+// placed well saves more), then finer steps on either side of the best
+// unless the stretch is short (small files, where they cost more than they
+// save).
 constexpr std::size_t longStretch = 8192;
+constexpr std::size_t refinedStretch = 2048;
 constexpr int cutPieces = 8;
 constexpr int cutPiecesLong = 16;
 constexpr std::size_t cutFinerSteps = 3;
@@ -117,7 +120,7 @@ void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_
                             const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
     const std::size_t n = end - begin;
     const int pieces = thorough_ && n >= longStretch ? cutPiecesLong : cutPieces;
-    const std::size_t finerSteps = thorough_ ? cutFinerSteps : 0;
+    const std::size_t finerSteps = thorough_ && n >= refinedStretch ? cutFinerSteps : 0;
     constexpr std::uint64_t minGain = 64;
     const bool mustSplit = n > lzh::maxBlockSymbols;
     if (!mustSplit && n < 2 * minBlockSymbols) {
