@@ -261,7 +261,11 @@ unsigned BlockWriter::cheapestCodeLimit(bool firstBlock) {
     if (t_.singleCode >= 0) {
         return best;
     }
-    std::uint64_t bestBits = tableBits() + symbolBits();
+    const std::uint64_t tables = tableBits();
+    std::uint64_t bestBits = tables + symbolBits();
+    if (tables * 64 < bestBits) {
+        return best; // the tables are too small a part for a flatter code to pay
+    }
     const auto used = static_cast<unsigned>(
         std::count_if(t_.freq.code.begin(), t_.freq.code.end(), [](std::uint32_t f) { return f; }));
     unsigned tried = longest(t_.codeLength.data(), lzh::literalCodes);
