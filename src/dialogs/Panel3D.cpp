@@ -19,7 +19,19 @@ void Panel3D::setCaption(const QString& caption) {
         return;
     }
     setText(caption);
-    fitCaption();
+    if (updatesEnabled()) {
+        fitCaption();
+    } else {
+        fitPending_ = true;
+    }
+}
+
+void Panel3D::paintEvent(QPaintEvent* event) {
+    if (fitPending_) {
+        fitPending_ = false;
+        fitCaption();
+    }
+    QLabel::paintEvent(event);
 }
 
 void Panel3D::resizeEvent(QResizeEvent* event) {

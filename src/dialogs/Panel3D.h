@@ -18,10 +18,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitCaption();
     bool fitting_ = false;
+    // A caption set while the window held its updates back (a progress
+    // window between frames) is measured when it is painted, if ever.
+    bool fitPending_ = false;
 };
 
 } // namespace kiri::dialogs
