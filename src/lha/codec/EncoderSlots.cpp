@@ -1,6 +1,7 @@
 #include "lha/codec/EncoderSlots.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kiri::lha {
 
@@ -30,8 +31,14 @@ void EncoderSlots::give(std::unique_ptr<ChunkEncoder> encoder) {
         if (encoder) {
             idle_.push_back(std::move(encoder));
         }
-        if (used_ == 0) {
-            unused.swap(idle_); // freed below, outside the lock
+        if (used_ == 0 && idle_.size() > 1) {
+            // One state stays for the next stream: the application adds one
+            // file per command, and making a state anew (its memory mapped
+            // and touched afresh) cost more than encoding a small file.
+            // The others are freed below, outside the lock.
+            unused.assign(std::make_move_iterator(idle_.begin() + 1),
+                          std::make_move_iterator(idle_.end()));
+            idle_.resize(1);
         }
     }
     freed_.notify_one();

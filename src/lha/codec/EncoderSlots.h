@@ -17,7 +17,7 @@ namespace kiri::lha {
 // side by side draw from the same slots, so their sum, not each count alone,
 // sets the peak memory of an add. A holder never waits for another slot
 // while it holds one, so taking slots cannot deadlock. When no slot is held
-// the states are freed.
+// all states but one are freed.
 class EncoderSlots {
 public:
     // As many as the encoder's own thread limit: more would not run faster.
