@@ -111,6 +111,7 @@ public:
 private:
     struct State;
     explicit Archive(std::unique_ptr<State> state);
+    static std::unique_ptr<State> openState(const std::filesystem::path& path, bool index);
     std::unique_ptr<State> state_;
 };
 

@@ -187,34 +187,34 @@ void Archive::State::openFile(const fs::path& archivePath) {
     inode = st.st_ino;
 }
 
-std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
+// Opens the file and finds its first member; with `index`, reads every
+// header into the member index as well.
+std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool index) {
     auto state = std::make_unique<State>();
     state->openFile(path);
     try {
         FileReader reader(state->file, state->fileSize);
         state->start = state->findStart(reader);
         state->startProblems = state->problems.size();
-        // Straight into the compact records: no second copy of a long list.
-        MemberList& members = state->members;
-        state->walk(reader, state->start, [&members](Member&& member) { members.push(member); });
+        state->end = state->start;
+        if (index) {
+            // Straight into the compact records: no second copy of a long list.
+            MemberList& members = state->members;
+            state->walk(reader, state->start,
+                        [&members](Member&& member) { members.push(member); });
+        }
     } catch (const std::system_error& e) {
         throw ArchiveError(path.string() + ": " + e.what());
     }
-    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
+    return state;
+}
+
+std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
+    return std::shared_ptr<const Archive>(new Archive(openState(path, true)));
 }
 
 std::shared_ptr<const Archive> Archive::openUnindexed(const fs::path& path) {
-    auto state = std::make_unique<State>();
-    state->openFile(path);
-    try {
-        FileReader reader(state->file, state->fileSize);
-        state->start = state->findStart(reader);
-        state->startProblems = state->problems.size();
-    } catch (const std::system_error& e) {
-        throw ArchiveError(path.string() + ": " + e.what());
-    }
-    state->end = state->start;
-    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
+    return std::shared_ptr<const Archive>(new Archive(openState(path, false)));
 }
 
 Archive::MemberWalk Archive::walk() const {

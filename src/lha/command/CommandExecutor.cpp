@@ -53,6 +53,17 @@ OpenedArchive openArchiveForCommand(const fs::path& path) {
     return lastArchive;
 }
 
+bool readsMemberByMember(const CommandContext& context) {
+    return context.line.names.empty() && !Archive::cachedIndex(context.archivePath());
+}
+
+SelectedMembers selectForCommand(const CommandContext& context) {
+    SelectedMembers selected{openArchiveForCommand(context.archivePath()), {}};
+    selected.selection =
+        selectMembers(*selected.opened.names, context.line.names, context.line.switches.wholePath);
+    return selected;
+}
+
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
     if (context.hooks.output) {
         context.hooks.output(line);

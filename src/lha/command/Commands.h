@@ -3,6 +3,7 @@
 #include "lha/CommandInterpreter.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/CommandLine.h"
+#include "lha/command/MemberSelector.h"
 
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,19 @@ private:
     std::filesystem::path givenDirectory_;
     mutable std::optional<std::filesystem::path> workingDirectory_;
 };
+
+// Whether a command over the whole archive (no member names) reads it
+// member by member: the archive is not the cached index. The application
+// lists an archive and then runs a command per member, so an index it has
+// already read serves; any other archive is read without one.
+bool readsMemberByMember(const CommandContext& context);
+
+// The archive through the cache, with the members the command's names select.
+struct SelectedMembers {
+    OpenedArchive opened;
+    MemberSelection selection;
+};
+SelectedMembers selectForCommand(const CommandContext& context);
 
 // Adds a line (with its "\n") to a command's report: handed to the caller's
 // output hook when there is one, so that a terminal prints it at once and a

@@ -188,14 +188,13 @@ CommandReport extractWalking(const CommandContext& context) {
 } // namespace
 
 CommandReport runExtract(const CommandContext& context) {
-    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+    if (readsMemberByMember(context)) {
         return extractWalking(context);
     }
-    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
-    const auto& archive = opened.archive;
+    const SelectedMembers selected = selectForCommand(context);
+    const auto& archive = selected.opened.archive;
     const MemberList& members = archive->memberList();
-    const MemberSelection selection =
-        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
+    const MemberSelection& selection = selected.selection;
 
     CommandReport report;
     const fs::path target = targetDirectory(context);

@@ -48,17 +48,13 @@ CommandReport listWalking(const CommandContext& context) {
 } // namespace
 
 CommandReport runList(const CommandContext& context) {
-    // The application lists an archive and then runs a command per member:
-    // an index it has already read serves the listing, any other archive is
-    // listed without one.
-    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+    if (readsMemberByMember(context)) {
         return listWalking(context);
     }
-    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
-    const auto& archive = opened.archive;
-    const MemberSelection selection =
-        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
+    const SelectedMembers selected = selectForCommand(context);
+    const auto& archive = selected.opened.archive;
     const MemberList& members = archive->memberList();
+    const MemberSelection& selection = selected.selection;
     CommandReport report;
     // A damaged tail is reported after the totals, where the parser does not
     // look; the members before it are still listed.

@@ -91,14 +91,13 @@ CommandReport testWalking(const CommandContext& context) {
 } // namespace
 
 CommandReport runTest(const CommandContext& context) {
-    if (context.line.names.empty() && !Archive::cachedIndex(context.archivePath())) {
+    if (readsMemberByMember(context)) {
         return testWalking(context);
     }
-    const OpenedArchive opened = openArchiveForCommand(context.archivePath());
-    const auto& archive = opened.archive;
+    const SelectedMembers selected = selectForCommand(context);
+    const auto& archive = selected.opened.archive;
     const MemberList& members = archive->memberList();
-    const MemberSelection selection =
-        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
+    const MemberSelection& selection = selected.selection;
     CommandReport report;
     std::uint64_t total = 0, done = 0;
     for (const std::size_t index : selection.indices) {
