@@ -109,11 +109,13 @@ void Parser::reparse(const std::uint8_t* data, std::size_t length,
 
 void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const PricedRegion* regions,
                           std::size_t regionCount, std::vector<Symbol>& out) {
-    // A symbol reaches at most maxMatch positions ahead, so the costs of the
-    // positions ahead fit in a ring; the slot of the position just left is
-    // reused for the next one beyond reach.
-    std::array<float, costRing> cost;
-    cost.fill(std::numeric_limits<float>::infinity());
+    // A symbol reaches at most maxMatch positions ahead, so the costs are
+    // kept for a window of positions and the few beyond it; when the parse
+    // leaves the window, those few move to its start.
+    constexpr float unreached = std::numeric_limits<float>::infinity();
+    std::array<float, costWindow + lzh::maxMatch + 1> cost;
+    std::fill_n(cost.begin(), std::min(cost.size(), length + 1), unreached); // no more is read
+    std::size_t base = 0; // the position of cost[0]
     step_.resize(length + 1);
     cost[0] = 0;
     float lengthCost[lzh::maxMatch + 1];
@@ -133,11 +135,16 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             }
         }
         const CostModel& model = *region->model;
-        const float here = cost[i & ringMask];
-        cost[i & ringMask] = std::numeric_limits<float>::infinity();
+        if (i - base == costWindow) {
+            std::copy(cost.begin() + costWindow, cost.end(), cost.begin());
+            std::fill(cost.begin() + (cost.size() - costWindow), cost.end(), unreached);
+            base += costWindow;
+        }
+        float* const ahead = cost.data() + (i - base); // ahead[k]: position i + k
+        const float here = ahead[0];
         const float viaLiteral = here + model.literal(data[i]);
-        if (viaLiteral < cost[(i + 1) & ringMask]) {
-            cost[(i + 1) & ringMask] = viaLiteral;
+        if (viaLiteral < ahead[1]) {
+            ahead[1] = viaLiteral;
             step_[i + 1] = {1, 0};
         }
         const std::size_t room = length - i;
@@ -151,15 +158,15 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             const unsigned dense = std::min(top, std::max(shorter, params_.denseLengths));
             for (unsigned len = shorter + 1; len <= dense; ++len) {
                 const float total = base + lengthCost[len];
-                if (total < cost[(i + len) & ringMask]) {
-                    cost[(i + len) & ringMask] = total;
+                if (total < ahead[len]) {
+                    ahead[len] = total;
                     step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
                 }
             }
             if (top > dense) {
                 const float total = base + lengthCost[top];
-                if (total < cost[(i + top) & ringMask]) {
-                    cost[(i + top) & ringMask] = total;
+                if (total < ahead[top]) {
+                    ahead[top] = total;
                     step_[i + top] = {static_cast<std::uint16_t>(top), m.distanceMinus1};
                 }
             }
@@ -170,7 +177,7 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
         }
     }
     parsedLength_ = length;
-    parsedCost_ = cost[length & ringMask];
+    parsedCost_ = cost[length - base];
     out.clear();
     for (std::size_t at = length; at > 0;) {
         const Match s = step_[at];

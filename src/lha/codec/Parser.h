@@ -59,10 +59,9 @@ private:
     MatchFinder& finder_;
     static constexpr unsigned maxMatchesPerPosition = 8;
 
-    std::vector<std::uint8_t> matchCount_;       // per position: how many of matches_ are its own
-    std::vector<Match> matches_;                 // every position's, in order, lengths growing
-    static constexpr std::size_t costRing = 512; // a power of two beyond maxMatch
-    static constexpr std::size_t ringMask = costRing - 1;
+    std::vector<std::uint8_t> matchCount_; // per position: how many of matches_ are its own
+    std::vector<Match> matches_;           // every position's, in order, lengths growing
+    static constexpr std::size_t costWindow = 4096; // positions whose costs are kept at once
 
     std::size_t parsedLength_ = 0; // of the last optimal parse
     float parsedCost_ = 0;         // its estimated size in bits
