@@ -97,9 +97,9 @@ void MemberIndex::enter(Tables& tables, int form, int byPath, std::size_t from) 
     auto& table = tables.table[form][byPath];
     table.reserve(tables.members.size());
     for (std::size_t i = from; i < tables.members.size(); ++i) {
-        table.emplace(std::hash<std::string>{}(
-                          memberKey(tables.members.path(i), static_cast<Form>(form), byPath != 0)),
-                      i);
+        table.insert(std::hash<std::string>{}(
+                         memberKey(tables.members.path(i), static_cast<Form>(form), byPath != 0)),
+                     i);
     }
 }
 
@@ -115,12 +115,8 @@ std::vector<std::size_t> MemberIndex::find(Form form, bool byPath, std::string_v
             enter(tables, f, b, 0);
             tables.built[f][b] = true;
         }
-        const auto [first, last] = tables.table[f][b].equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            if (it->second < members_.size()) {
-                found.push_back(it->second);
-            }
-        }
+        found = tables.table[f][b].find(hash);
+        std::erase_if(found, [&](std::size_t i) { return i >= members_.size(); });
     }
     // In archive order, and only those whose key really is `key`.
     std::sort(found.begin(), found.end());

@@ -2,6 +2,7 @@
 
 #include "lha/Archive.h"
 #include "lha/Member.h"
+#include "lha/command/NameTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,7 +58,7 @@ private:
     struct Tables {
         std::mutex mutex;
         MemberList members;
-        std::unordered_multimap<std::uint64_t, std::size_t> table[3][2]; // [form][byPath]
+        NameTable table[3][2]; // [form][byPath]
         bool built[3][2] = {};
     };
     MemberIndex(MemberList members, std::shared_ptr<Tables> tables);
