@@ -4,6 +4,7 @@
 #include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
+#include "dialogs/TemplateButtons.h"
 #include "operations/CRenameDlg.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 namespace kiri::operations {
 namespace {
 
-using dialogs::nameControl;
 using dialogs::Panel3D;
 using dialogs::placeAt;
 
@@ -25,14 +25,8 @@ const QString RenameTitle = QStringLiteral("解凍ファイル名変更");
 constexpr int kWidth = 245;
 constexpr int kHeight = 114;
 
-struct ButtonPlace {
-    const char* name;
-    int id;
-    const char16_t* text;
-    int x, width;
-};
 // Template order, which is also the tab order.
-constexpr ButtonPlace kButtons[5] = {
+constexpr dialogs::TemplateButton kButtons[5] = {
     {"IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 42},
     {"IDC_COMMAND3D3", 156, u"いいえ(&N)", 50, 42},
     {"IDC_COMMAND3D5", 281, u"ﾘﾈｰﾑ(&R)", 93, 40},
@@ -41,18 +35,6 @@ constexpr ButtonPlace kButtons[5] = {
 };
 constexpr int kButtonTop = 96;
 constexpr int kButtonHeight = 12;
-
-Panel3D* MakePanel(QWidget* parent, const char* name, int id, const QString& text,
-                   Qt::Alignment alignment, bool framed) {
-    auto* panel = new Panel3D(parent);
-    nameControl(panel, name, id);
-    panel->setCaption(text);
-    panel->setAlignment(alignment | Qt::AlignVCenter);
-    if (!framed) {
-        panel->setFrameStyle(QFrame::NoFrame);
-    }
-    return panel;
-}
 
 // A path too long for its panel loses its middle, so that both the start
 // and the file name stay visible; the whole path is the tool tip.
@@ -97,16 +79,9 @@ COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,
     const auto units = dialogs::DialogUnits::of(font());
 
     // The buttons first, in template order, so that Tab follows it.
-    std::array<QPushButton*, 5> buttons{};
-    for (int i = 0; i < 5; ++i) {
-        const ButtonPlace& place = kButtons[i];
-        buttons[i] = new QPushButton(QString::fromUtf16(place.text), this);
-        nameControl(buttons[i], place.name, place.id);
-        placeAt(buttons[i], units, place.x, kButtonTop, place.width, kButtonHeight);
-        // Enter is ours (keyPressEvent), not a default button's.
-        buttons[i]->setAutoDefault(false);
-        buttons[i]->setDefault(false);
-    }
+    // Enter is ours (keyPressEvent), not a default button's.
+    const std::vector<QPushButton*> buttons =
+        dialogs::makeTemplateButtons(this, units, kButtons, kButtonTop, kButtonHeight);
     QPushButton* yes = buttons[0];
     QPushButton* no = buttons[1];
     QPushButton* rename = buttons[2];
@@ -115,27 +90,27 @@ COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,
     enterOrder_ = {yes, all, no, cancel, rename};
 
     // Panels take no focus (Panel3D), so Tab goes only to the buttons.
-    auto* outer = MakePanel(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
+    auto* outer = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
     placeAt(outer, units, 5, 4, 235, 86);
-    auto* frame = MakePanel(this, "IDC_PANEL3D9", 128, {}, Qt::AlignLeft, true);
+    auto* frame = Panel3D::create(this, "IDC_PANEL3D9", 128, {}, Qt::AlignLeft, true);
     placeAt(frame, units, 11, 28, 222, 55);
-    auto* message =
-        MakePanel(this, "IDC_PANEL3D2", 139,
-                  QStringLiteral("同名のファイルがあります、上書しますか？"), Qt::AlignLeft, false);
+    auto* message = Panel3D::create(this, "IDC_PANEL3D2", 139,
+                                    QStringLiteral("同名のファイルがあります、上書しますか？"),
+                                    Qt::AlignLeft, false);
     placeAt(message, units, 35, 12, 172, 10);
-    auto* entryLabel =
-        MakePanel(this, "IDC_PANEL3D3", 119, QStringLiteral("書庫内ﾌｧｲﾙ："), Qt::AlignRight, false);
+    auto* entryLabel = Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("書庫内ﾌｧｲﾙ："),
+                                       Qt::AlignRight, false);
     placeAt(entryLabel, units, 17, 34, 49, 9);
-    auto* entryName = MakePanel(this, "IDC_PANEL3D4", 113, {}, Qt::AlignLeft, false);
+    auto* entryName = Panel3D::create(this, "IDC_PANEL3D4", 113, {}, Qt::AlignLeft, false);
     placeAt(entryName, units, 67, 34, 139, 9);
-    auto* entryInfo = MakePanel(this, "IDC_PANEL3D5", 121, {}, Qt::AlignLeft, false);
+    auto* entryInfo = Panel3D::create(this, "IDC_PANEL3D5", 121, {}, Qt::AlignLeft, false);
     placeAt(entryInfo, units, 67, 45, 134, 9);
-    auto* existingLabel =
-        MakePanel(this, "IDC_PANEL3D6", 140, QStringLiteral("解凍先ﾌｧｲﾙ："), Qt::AlignRight, false);
+    auto* existingLabel = Panel3D::create(this, "IDC_PANEL3D6", 140, QStringLiteral("解凍先ﾌｧｲﾙ："),
+                                          Qt::AlignRight, false);
     placeAt(existingLabel, units, 17, 56, 49, 9);
-    auto* existingPath = MakePanel(this, "IDC_PANEL3D7", 125, {}, Qt::AlignLeft, false);
+    auto* existingPath = Panel3D::create(this, "IDC_PANEL3D7", 125, {}, Qt::AlignLeft, false);
     placeAt(existingPath, units, 67, 56, 139, 9);
-    auto* existingInfo = MakePanel(this, "IDC_PANEL3D8", 127, {}, Qt::AlignLeft, false);
+    auto* existingInfo = Panel3D::create(this, "IDC_PANEL3D8", 127, {}, Qt::AlignLeft, false);
     placeAt(existingInfo, units, 67, 67, 136, 9);
 
     auto* icon = new QLabel(this);

@@ -19,18 +19,6 @@ using dialogs::placeAt;
 constexpr int kWidth = 142;
 constexpr int kHeight = 70;
 
-Panel3D* MakePanel(QWidget* parent, const char* name, int id, const QString& text,
-                   Qt::Alignment alignment, bool framed) {
-    auto* panel = new Panel3D(parent);
-    nameControl(panel, name, id);
-    panel->setCaption(text);
-    panel->setAlignment(alignment | Qt::AlignVCenter);
-    if (!framed) {
-        panel->setFrameStyle(QFrame::NoFrame);
-    }
-    return panel;
-}
-
 } // namespace
 
 CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent) {
@@ -41,16 +29,16 @@ CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent) {
     setFont(dialogs::dialogFont());
     const auto units = dialogs::DialogUnits::of(font());
 
-    auto* frame = MakePanel(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
+    auto* frame = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
     placeAt(frame, units, 4, 4, 134, 40);
-    auto* oldLabel = MakePanel(this, "IDC_PANEL3D2", 139, QStringLiteral("書庫内ﾌｧｲﾙ名："),
-                               Qt::AlignRight, false);
+    auto* oldLabel = Panel3D::create(this, "IDC_PANEL3D2", 139, QStringLiteral("書庫内ﾌｧｲﾙ名："),
+                                     Qt::AlignRight, false);
     placeAt(oldLabel, units, 8, 12, 60, 10);
-    oldName_ =
-        MakePanel(this, "IDC_PANEL3D4", 113, QStringLiteral("ABCDEFGH.IJK"), Qt::AlignLeft, false);
+    oldName_ = Panel3D::create(this, "IDC_PANEL3D4", 113, QStringLiteral("ABCDEFGH.IJK"),
+                               Qt::AlignLeft, false);
     placeAt(oldName_, units, 69, 12, 63, 10);
-    auto* newLabel = MakePanel(this, "IDC_PANEL3D3", 119, QStringLiteral("新しいﾌｧｲﾙ名："),
-                               Qt::AlignRight, false);
+    auto* newLabel = Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("新しいﾌｧｲﾙ名："),
+                                     Qt::AlignRight, false);
     placeAt(newLabel, units, 8, 27, 60, 10);
 
     nameEdit_ = new QLineEdit(this);

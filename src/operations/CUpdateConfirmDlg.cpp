@@ -4,6 +4,7 @@
 #include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
+#include "dialogs/TemplateButtons.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,7 +13,6 @@
 namespace kiri::operations {
 namespace {
 
-using dialogs::nameControl;
 using dialogs::Panel3D;
 using dialogs::placeAt;
 
@@ -20,13 +20,7 @@ using dialogs::placeAt;
 constexpr int kWidth = 222;
 constexpr int kHeight = 78;
 
-struct ButtonPlace {
-    const char* name;
-    int id;
-    const char16_t* text;
-    int x, width;
-};
-constexpr ButtonPlace kButtons[4] = {
+constexpr dialogs::TemplateButton kButtons[4] = {
     {"IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 48},
     {"IDC_COMMAND3D2", 155, u"すべて更新(&A)", 57, 60},
     {"IDC_COMMAND3D3", 156, u"いいえ(&N)", 119, 48},
@@ -34,17 +28,6 @@ constexpr ButtonPlace kButtons[4] = {
 };
 constexpr int kButtonTop = 60;
 constexpr int kButtonHeight = 12;
-
-Panel3D* MakePanel(QWidget* parent, const char* name, int id, const QString& text, bool framed) {
-    auto* panel = new Panel3D(parent);
-    nameControl(panel, name, id);
-    panel->setCaption(text);
-    panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (!framed) {
-        panel->setFrameStyle(QFrame::NoFrame);
-    }
-    return panel;
-}
 
 } // namespace
 
@@ -56,24 +39,19 @@ CUpdateConfirmDlg::CUpdateConfirmDlg(QWidget* parent) : QDialog(parent) {
     setFont(dialogs::dialogFont());
     const auto units = dialogs::DialogUnits::of(font());
 
-    std::array<QPushButton*, 4> buttons{};
-    for (int i = 0; i < 4; ++i) {
-        const ButtonPlace& place = kButtons[i];
-        buttons[i] = new QPushButton(QString::fromUtf16(place.text), this);
-        nameControl(buttons[i], place.name, place.id);
-        placeAt(buttons[i], units, place.x, kButtonTop, place.width, kButtonHeight);
-        // Enter is ours (keyPressEvent), not a default button's.
-        buttons[i]->setAutoDefault(false);
-        buttons[i]->setDefault(false);
-    }
+    // Enter is ours (keyPressEvent), not a default button's.
+    const std::vector<QPushButton*> buttons =
+        dialogs::makeTemplateButtons(this, units, kButtons, kButtonTop, kButtonHeight);
     enterButtons_ = {buttons[0], buttons[1], buttons[2]};
 
-    auto* frame = MakePanel(this, "IDC_PANEL3D1", 109, {}, true);
+    auto* frame = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
     placeAt(frame, units, 5, 4, 212, 50);
-    message_ = MakePanel(this, "IDC_PANEL3D2", 139, QStringLiteral("が修正されています。"), false);
+    message_ = Panel3D::create(this, "IDC_PANEL3D2", 139, QStringLiteral("が修正されています。"),
+                               Qt::AlignLeft, false);
     placeAt(message_, units, 35, 12, 176, 10);
-    auto* question = MakePanel(this, "IDC_PANEL3D3", 119,
-                               QStringLiteral("書庫内ファイルを更新しますか？"), false);
+    auto* question =
+        Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("書庫内ファイルを更新しますか？"),
+                        Qt::AlignLeft, false);
     placeAt(question, units, 35, 32, 176, 10);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("IconExclamation"));
