@@ -101,6 +101,45 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     if (!onApplicationThread()) {
         return callSerialised(call);
     }
+    // Who is waiting for whom: the worker ends the run by moving `phase` from
+    // running to finished; the caller, before it goes into its event loop,
+    // moves it from running to waiting, and then the worker has to end that
+    // loop. Whoever moves it first decides, so a run that is over before the
+    // caller stops spinning costs no event and no loop at all.
+    enum Phase : int { Running, Finished, CallerWaits };
+    ArchiverRun result;
+    std::optional<QEventLoop> loop;
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::atomic<int> phase{Running};
+    const bool posted = post([&] {
+        result = callSerialised(call);
+        if (phase.exchange(Finished, std::memory_order_acq_rel) != CallerWaits) {
+            return; // the caller saw it while spinning and may be gone already
+        }
+        QMetaObject::invokeMethod(
+            &*loop, [&loop] { loop->quit(); }, Qt::QueuedConnection);
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_one();
+    });
+    if (!posted) {
+        return callSerialised(call); // no thread to be had: run it here
+    }
+    // A run of a small member is over in well under a frame: waiting a
+    // moment for it spares the event loop's sleep and wake-up, and the wait
+    // cursor and input filter, which nobody could see in that time.
+    const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
+    while (phase.load(std::memory_order_acquire) == Running &&
+           std::chrono::steady_clock::now() < spinEnd) {
+        std::this_thread::yield();
+    }
+    if (phase.load(std::memory_order_acquire) == Finished) {
+        return result;
+    }
+    // A longer run: the windows paint and the timers fire meanwhile, while
+    // the user's input waits.
     const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     std::optional<RunInputFilter> inputFilter;
     std::optional<WaitCursor> waitCursor;
@@ -110,40 +149,15 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
             waitCursor.emplace();
         }
     }
-
-    ArchiverRun result;
-    QEventLoop loop;
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    std::atomic<bool> finished{false};
-    const bool posted = post([&] {
-        result = callSerialised(call);
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-        finished.store(true, std::memory_order_release);
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneSignal.notify_one();
-    });
-    if (!posted) {
-        return callSerialised(call); // no thread to be had: run it here
+    loop.emplace();
+    int expected = Running;
+    if (phase.compare_exchange_strong(expected, CallerWaits, std::memory_order_acq_rel)) {
+        loop->exec();
+        // The loop also ends when the application is asked to quit; the run
+        // itself is always awaited.
+        std::unique_lock lock(doneMutex);
+        doneSignal.wait(lock, [&] { return done; });
     }
-    // A run of a small member is over in well under a frame: waiting a
-    // moment for it spares the event loop's sleep and wake-up. Longer runs
-    // get the event loop.
-    const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
-    while (!finished.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < spinEnd) {
-        std::this_thread::yield();
-    }
-    if (!finished.load(std::memory_order_acquire)) {
-        loop.exec();
-    }
-    // The loop also ends when the application is asked to quit; the run
-    // itself is always awaited.
-    std::unique_lock lock(doneMutex);
-    doneSignal.wait(lock, [&] { return done; });
     return result;
 }
 

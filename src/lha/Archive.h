@@ -19,6 +19,8 @@
 
 namespace kiri::lha {
 
+class FileHandle;
+
 // A read-only view of one LZH archive: its member index, built by walking the
 // headers once, and the means to decode members. Self-extracting archives are
 // found by their content.
@@ -49,9 +51,12 @@ public:
     // `now` is the file's fstat() after the commit, `end` the offset of its
     // new end marker. Falls back to openAppended(previous) when a header
     // does not parse.
+    // `written`: the writer's descriptor of the file, open for reading and
+    // writing, which the new index keeps for the next append (writableFile()).
     static std::shared_ptr<const Archive> openAppended(const Archive& previous,
                                                        const std::vector<WrittenHeader>& headers,
-                                                       std::uint64_t end, const struct stat& now);
+                                                       std::uint64_t end, const struct stat& now,
+                                                       std::shared_ptr<const FileHandle> written);
 
     // openCached() for a caller that has just taken the file's stat(): no
     // second one. Throws ArchiveError when the file opened is not the one
@@ -91,6 +96,11 @@ public:
     std::uint64_t endOffset() const;
     // Offset of the first member (after a self-extractor's stub).
     std::uint64_t startOffset() const;
+    // The descriptor of the indexed file open for writing, when an append
+    // through this library left one with the index; null otherwise. It is
+    // the archive at path() only while a stat() of that path shows the
+    // file, size and time this index was made for.
+    std::shared_ptr<const FileHandle> writableFile() const;
     // Whether `st` (a stat() result) describes the file this index was read from.
     bool isFile(const struct stat& st) const;
 
@@ -247,6 +257,9 @@ struct UpdateRequest {
     // map of every member's path built for the change.
     std::shared_ptr<const Archive> indexed;
     std::function<std::optional<std::size_t>(std::string_view key)> findPath;
+    // The archive path's lstat(), when the caller has just taken it: the
+    // change then does not take it again.
+    std::optional<struct stat> archiveStatus;
 };
 
 struct UpdateResult {

@@ -98,6 +98,8 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     QStringList packed;
     bool stopped = false;
     const qsizetype count = files.size();
+    // The archive as the last run left it: a run that wrote it changed it.
+    FileSnapshot before = FileSnapshot::Of(archiveFile);
     for (qsizetype j = 0; j < count; ++j) {
         const QString& file = files[j];
         state.CurrentFile = file;
@@ -108,17 +110,17 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
             break;
         }
         const QString command = switches + archive + u' ' + contents::QuoteCommandPath(file);
-        const FileSnapshot before = FileSnapshot::Of(archiveFile);
         const app::ArchiverRun run =
             door_.run(app::ArchiveKind::Lzh, command.toStdString(), {}, progress->InputWindow());
         ++outcome.Runs;
-        const QString name = QFileInfo(file).fileName();
+        const FileSnapshot after = FileSnapshot::Of(archiveFile);
         if (run.result != 0) {
-            tally.Failed(name, run.output);
-        } else if (FileSnapshot::Of(archiveFile).WrittenSince(before)) {
+            tally.Failed(QFileInfo(file).fileName(), run.output);
+        } else if (after.WrittenSince(before)) {
             tally.Done();
             packed << file;
         }
+        before = after;
     }
 
     if (!stopped) {

@@ -5,6 +5,7 @@
 #include "support/Files.h"
 #include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -249,6 +250,33 @@ TEST(Update, OpenCachedKeepsTheIndexWhileTheFileIsUnchanged) {
     StringSink sink;
     first->extract(first->members()[0], sink);
     EXPECT_EQ(sink.text, "x");
+}
+
+// An append keeps its descriptor of the archive for the next one; a file
+// that another program replaced or changed meanwhile must be the one written.
+TEST(Update, AppendsFollowAnArchiveChangedBetweenThem) {
+    TempDir dir;
+    const fs::path archive = dir / "a.lzh";
+    for (const char* name : {"x", "y", "z", "p", "q"}) {
+        writeFile(dir / "src" / name, name);
+    }
+    updateArchive(archive, adding(dir, {"x"}), {});
+    updateArchive(archive, adding(dir, {"y"}), {});
+    // Replaced by another archive under the same name (a new inode).
+    updateArchive(dir / "other.lzh", adding(dir, {"p", "q"}), {});
+    fs::rename(dir / "other.lzh", archive);
+    updateArchive(archive, adding(dir, {"z"}), {});
+    EXPECT_EQ(contents(archive),
+              (std::map<std::string, std::string>{{"p", "p"}, {"q", "q"}, {"z", "z"}}));
+    // Grown in place by someone else: bytes after the end marker, which the
+    // next change must see (it rewrites the archive rather than append).
+    {
+        std::ofstream tail(archive, std::ios::binary | std::ios::app);
+        tail << "bytes after the end";
+    }
+    updateArchive(archive, adding(dir, {"x"}), {});
+    EXPECT_EQ(contents(archive),
+              (std::map<std::string, std::string>{{"p", "p"}, {"q", "q"}, {"z", "z"}, {"x", "x"}}));
 }
 
 TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {

@@ -59,7 +59,10 @@ public:
 
 struct Archive::State {
     fs::path path;
-    FileHandle file;
+    // Shared with the index appended to this one: the same file.
+    std::shared_ptr<const FileHandle> file;
+    // Whether `file` was opened for writing (by the writer of an append).
+    bool writable = false;
     std::uint64_t fileSize = 0;
     dev_t device = 0;
     ino_t inode = 0;
@@ -89,7 +92,7 @@ std::uint64_t Archive::State::findStart(FileReader& reader) {
     const std::string firstProblem = first.problem;
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, scanLimit));
     std::vector<std::uint8_t> head(length);
-    head.resize(file.readAt(0, head.data(), length));
+    head.resize(file->readAt(0, head.data(), length));
     const bool headerLikeAtStart = head.size() >= 21 && HeaderReader::hasHeaderPattern(head.data());
 
     // The Amiga LhASFX stub embeds a valid one-member archive of its own
@@ -171,12 +174,13 @@ Archive::~Archive() = default;
 void Archive::State::openFile(const fs::path& archivePath) {
     path = archivePath;
     // O_NONBLOCK: opening a FIFO by mistake must not wait for a writer.
-    file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid()) {
+    file =
+        std::make_shared<const FileHandle>(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file->valid()) {
         throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
     }
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) {
+    if (::fstat(file->get(), &st) != 0) {
         throw ArchiveError(path.string() + ": " + errnoText(errno));
     }
     if (!S_ISREG(st.st_mode)) {
@@ -193,7 +197,7 @@ std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool in
     auto state = std::make_unique<State>();
     state->openFile(path);
     try {
-        FileReader reader(state->file, state->fileSize);
+        FileReader reader(*state->file, state->fileSize);
         state->start = state->findStart(reader);
         state->startProblems = state->problems.size();
         state->end = state->start;
@@ -223,7 +227,7 @@ Archive::MemberWalk Archive::walk() const {
 
 Archive::MemberWalk::MemberWalk(const Archive& archive)
     : archive_(archive),
-      reader_(std::make_unique<FileReader>(archive.state_->file, archive.state_->fileSize)),
+      reader_(std::make_unique<FileReader>(*archive.state_->file, archive.state_->fileSize)),
       pos_(archive.state_->start),
       problems_(archive.state_->problems.begin(),
                 archive.state_->problems.begin() +
@@ -357,7 +361,7 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const s
     auto archive = open(path);
     // Remember what the open file really is, in case it changed after stat().
     struct stat opened {};
-    if (::fstat(archive->state_->file.get(), &opened) == 0) {
+    if (::fstat(archive->state_->file->get(), &opened) == 0) {
         if (opened.st_ino != known.st_ino || opened.st_dev != known.st_dev ||
             opened.st_size != known.st_size) {
             throw ArchiveError(path.string() + ": changed while being read");
@@ -387,11 +391,12 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     state->path = before.path;
     state->device = before.device; // an append keeps the file
     state->inode = before.inode;
-    state->file = FileHandle(::open(before.path.c_str(), O_RDONLY | O_CLOEXEC));
+    state->file =
+        std::make_shared<const FileHandle>(::open(before.path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {
     }, old{};
-    if (!state->file.valid() || ::fstat(state->file.get(), &st) != 0 ||
-        ::fstat(before.file.get(), &old) != 0) {
+    if (!state->file->valid() || ::fstat(state->file->get(), &st) != 0 ||
+        ::fstat(before.file->get(), &old) != 0) {
         throw ArchiveError(before.path.string() + ": cannot open: " + errnoText(errno));
     }
     if (st.st_ino != old.st_ino || st.st_dev != old.st_dev ||
@@ -401,7 +406,7 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     state->fileSize = static_cast<std::uint64_t>(st.st_size);
     state->start = before.start;
     try {
-        FileReader reader(state->file, state->fileSize);
+        FileReader reader(*state->file, state->fileSize);
         std::vector<Member> found;
         state->walk(reader, before.end,
                     [&found](Member&& member) { found.push_back(std::move(member)); });
@@ -448,7 +453,8 @@ private:
 
 std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
                                                      const std::vector<WrittenHeader>& headers,
-                                                     std::uint64_t end, const struct stat& now) {
+                                                     std::uint64_t end, const struct stat& now,
+                                                     std::shared_ptr<const FileHandle> written) {
     const State& before = *previous.state_;
     const auto fileSize = static_cast<std::uint64_t>(now.st_size);
     std::vector<Member> found;
@@ -464,11 +470,13 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     state->path = before.path;
     state->device = before.device; // an append keeps the file
     state->inode = before.inode;
-    // The same file as before (an append keeps it): a second descriptor of it.
-    state->file = FileHandle(::fcntl(before.file.get(), F_DUPFD_CLOEXEC, 0));
-    if (!state->file.valid() || !before.problems.empty()) {
+    if (!before.problems.empty()) {
         return openAppended(previous);
     }
+    // The same file as before (an append keeps it): the writer's descriptor,
+    // kept for the next append, or the one read before.
+    state->writable = written != nullptr || before.writable;
+    state->file = written ? std::move(written) : before.file;
     state->fileSize = fileSize;
     state->start = before.start;
     state->end = end;
@@ -478,6 +486,10 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     cache = CacheEntry{cacheKey(before.path), now.st_dev,  now.st_ino,
                        now.st_size,           now.st_mtim, archive};
     return archive;
+}
+
+std::shared_ptr<const FileHandle> Archive::writableFile() const {
+    return state_->writable ? state_->file : nullptr;
 }
 
 bool Archive::isFile(const struct stat& st) const {
@@ -533,7 +545,7 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
              std::to_string(member.originalSize) + " bytes)");
     }
     try {
-        RangeSource source(state_->file, member.dataOffset,
+        RangeSource source(*state_->file, member.dataOffset,
                            padded ? member.originalSize : member.compressedSize);
         std::unique_ptr<Decoder> decoder;
         if (isStored(member.method)) {
@@ -568,7 +580,7 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
         }
         if (padded && member.hasCrc && crc.value() != member.crc) {
             // The CRC may cover the padding as well.
-            RangeSource rest(state_->file, member.dataOffset + member.originalSize,
+            RangeSource rest(*state_->file, member.dataOffset + member.originalSize,
                              member.compressedSize - member.originalSize);
             std::uint8_t padding[128];
             const std::size_t n = rest.read(padding, sizeof padding);
@@ -597,7 +609,7 @@ void Archive::copyStored(std::uint64_t offset, std::uint64_t length, ByteSink& s
     std::vector<std::uint8_t> buffer(chunkSize);
     while (length > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
-        const std::size_t n = state_->file.readAt(offset, buffer.data(), want);
+        const std::size_t n = state_->file->readAt(offset, buffer.data(), want);
         if (n == 0) {
             throw ArchiveError(state_->path.string() + ": ends early at " + offsetText(offset));
         }

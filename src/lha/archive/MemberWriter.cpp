@@ -158,16 +158,21 @@ private:
 std::vector<std::uint8_t> readWhole(const FileHandle& source, const Member& m) {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(m.originalSize) + 1);
     std::size_t filled = 0;
-    try {
-        while (filled < data.size()) {
-            const std::size_t n = source.read(data.data() + filled, data.size() - filled);
-            if (n == 0) {
-                break;
-            }
-            filled += n;
+    while (filled < data.size()) {
+        const std::size_t want = data.size() - filled;
+        const ssize_t n = ::read(source.get(), data.data() + filled, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-    } catch (const std::system_error& e) {
-        throw MemberError(m.path + ": cannot read: " + e.code().message());
+        if (n < 0) {
+            throw MemberError(m.path + ": cannot read: " + errnoText(errno));
+        }
+        filled += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end: the size it was
+        // stat()ed with, read short, needs no further read to tell so.
+        if (n == 0 || (static_cast<std::size_t>(n) < want && filled == m.originalSize)) {
+            break;
+        }
     }
     data.resize(filled);
     return data;
@@ -374,11 +379,17 @@ std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& reque
 }
 
 MemberWriter::Written MemberWriter::place(const FileHandle& out, std::uint64_t offset,
-                                          Encoded&& encoded, bool holdFirstByte) {
+                                          Encoded&& encoded, bool holdFirstByte,
+                                          bool endMarkerAfter) {
     const std::size_t skip = holdFirstByte ? 1 : 0;
+    const std::size_t size = encoded.bytes.size();
+    if (endMarkerAfter) {
+        encoded.bytes.push_back(0);
+    }
     out.writeAt(offset + skip, encoded.bytes.data() + skip, encoded.bytes.size() - skip);
     Written written;
-    written.end = offset + encoded.bytes.size();
+    written.end = offset + size;
+    written.endMarkerAfter = endMarkerAfter;
     written.header.assign(encoded.bytes.begin(),
                           encoded.bytes.begin() + static_cast<std::ptrdiff_t>(encoded.headerSize));
     written.path = std::move(encoded.path);

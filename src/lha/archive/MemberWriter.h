@@ -33,6 +33,7 @@ public:
         std::uint64_t end = 0;            // offset after the member's data
         std::vector<std::uint8_t> header; // the final header bytes
         std::string path;                 // the member path stored
+        bool endMarkerAfter = false;      // an end marker was written at `end`
     };
 
     // A member encoded into memory, to be placed into an archive later.
@@ -62,8 +63,10 @@ public:
     // the file is larger than `sizeLimit` (write() is then to stream it).
     static std::optional<Encoded> encode(const NewMember& member, const WriteOptions& options,
                                          std::uint64_t sizeLimit);
+    // With `endMarkerAfter`, place() writes an end marker after the member in
+    // the same write.
     static Written place(const FileHandle& out, std::uint64_t offset, Encoded&& encoded,
-                         bool holdFirstByte);
+                         bool holdFirstByte, bool endMarkerAfter = false);
 
     // The member path to store for an archive path as given: no leading
     // "/", "./" or "../", "." parts dropped, "/" at the end of a directory.

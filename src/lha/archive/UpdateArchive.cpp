@@ -95,12 +95,16 @@ private:
     std::uint64_t totalBytes() const;
     // Writes one new member; on a source problem records the failure and
     // returns nothing.
+    // With `endMarkerAfter`, a member built in memory is written with an end
+    // marker after it in the same write (Written::endMarkerAfter tells).
     std::optional<MemberWriter::Written> writeMember(ParallelAdd& encoder, const FileHandle& out,
                                                      std::uint64_t offset, const PlannedAdd& add,
-                                                     bool holdFirstByte);
+                                                     bool holdFirstByte,
+                                                     bool endMarkerAfter = false);
     // What ParallelAdd needs of one addition.
     ParallelAdd::Job job(const PlannedAdd& add) const;
     bool canAppend() const;
+    std::shared_ptr<const FileHandle> openForAppend() const;
     void append();
     void rewrite();
     [[noreturn]] void fail(const std::string& why) const;
@@ -204,7 +208,7 @@ ParallelAdd::Job Updater::job(const PlannedAdd& add) const {
 
 std::optional<MemberWriter::Written>
 Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t offset,
-                     const PlannedAdd& add, bool holdFirstByte) {
+                     const PlannedAdd& add, bool holdFirstByte, bool endMarkerAfter) {
     const auto progress = [&](std::uint64_t bytes) {
         done_ += bytes;
         if (progress_) {
@@ -220,7 +224,8 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
         MemberWriter::Written written;
         if (encoded) {
             const std::uint64_t read = encoded->sourceBytes;
-            written = MemberWriter::place(out, offset, std::move(*encoded), holdFirstByte);
+            written = MemberWriter::place(out, offset, std::move(*encoded), holdFirstByte,
+                                          endMarkerAfter);
             if (read > 0) {
                 progress(read);
             }
@@ -247,24 +252,36 @@ bool Updater::canAppend() const {
             return false;
         }
     }
-    // Only where nothing but the end marker follows the last member: junk
-    // after the marker (a self-extractor's tail) is kept by rewriting.
+    // Only where nothing but the end marker follows the last member: bytes
+    // after the marker are no member, and new members are not put behind
+    // them (a rewrite ends the archive at its marker).
     const auto size = static_cast<std::uint64_t>(oldStat_.st_size);
     return size == old_->endOffset() || size == old_->endOffset() + 1;
 }
 
-void Updater::append() {
-    FileHandle out(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
-    if (!out.valid()) {
+std::shared_ptr<const FileHandle> Updater::openForAppend() const {
+    // The descriptor the last append left with the index: the index matched
+    // the stat() just taken, so it is this file, unchanged since.
+    if (auto kept = old_->writableFile()) {
+        return kept;
+    }
+    auto out = std::make_shared<const FileHandle>(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!out->valid()) {
         fail("cannot open for writing: " + errnoText(errno));
     }
     struct stat now {};
-    if (::fstat(out.get(), &now) != 0 || now.st_ino != oldStat_.st_ino ||
+    if (::fstat(out->get(), &now) != 0 || now.st_ino != oldStat_.st_ino ||
         now.st_size != oldStat_.st_size) {
         fail("changed while being updated");
     }
+    return out;
+}
+
+void Updater::append() {
+    const std::shared_ptr<const FileHandle> handle = openForAppend();
+    const FileHandle& out = *handle;
     const std::uint64_t marker = old_->endOffset();
-    const auto originalSize = static_cast<std::uint64_t>(now.st_size);
+    const auto originalSize = static_cast<std::uint64_t>(oldStat_.st_size);
     const auto restore = [&] {
         // The end marker back first, in case the commit byte went out.
         const std::uint8_t endMarker = 0;
@@ -286,9 +303,12 @@ void Updater::append() {
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
         std::vector<Archive::WrittenHeader> headers;
+        bool markerWritten = false;
         for (const PlannedAdd& add : adds_) {
             const std::uint64_t at = firstByte ? pos : marker;
-            auto written = writeMember(encoder, out, at, add, !firstByte);
+            // Each member built in memory goes out with an end marker
+            // behind it, which the next member overwrites.
+            auto written = writeMember(encoder, out, at, add, !firstByte, true);
             if (!written) {
                 continue;
             }
@@ -296,6 +316,7 @@ void Updater::append() {
                 firstByte = written->header[0];
             }
             pos = written->end;
+            markerWritten = written->endMarkerAfter;
             headers.push_back({at, std::move(written->header)});
         }
         if (!firstByte) {
@@ -305,7 +326,9 @@ void Updater::append() {
         // The file ends with this byte: it was no longer than the old end
         // marker, and everything after that marker has just been written.
         const std::uint8_t end = 0;
-        out.writeAt(pos, &end, 1);
+        if (!markerWritten) {
+            out.writeAt(pos, &end, 1);
+        }
         out.sync();
         out.writeAt(marker, &*firstByte, 1);
         out.sync();
@@ -313,7 +336,7 @@ void Updater::append() {
         struct stat now {};
         if (::fstat(out.get(), &now) == 0) {
             try {
-                Archive::openAppended(*old_, headers, pos, now);
+                Archive::openAppended(*old_, headers, pos, now, handle);
             } catch (const std::exception&) {
                 // Only a shortcut: the archive is read anew next time.
             }
@@ -455,7 +478,12 @@ UpdateResult Updater::run() {
     }
     // A link to the archive stays a link: the archive it points to is changed.
     // One lstat tells both: for anything but a link it is the stat.
-    const int found = ::lstat(path_.c_str(), &oldStat_);
+    int found = 0;
+    if (request_.archiveStatus) {
+        oldStat_ = *request_.archiveStatus;
+    } else {
+        found = ::lstat(path_.c_str(), &oldStat_);
+    }
     if (found == 0 && S_ISLNK(oldStat_.st_mode)) {
         std::error_code ec;
         const fs::path resolved = fs::canonical(path_, ec);

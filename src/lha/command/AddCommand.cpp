@@ -75,6 +75,8 @@ public:
     }
 
     std::vector<NewMember> take() { return std::move(members_); }
+    // Whether a directory was read: collecting took longer than a few stats.
+    bool walked() const { return walked_; }
 
 private:
     void collectExisting(const std::string& name, const fs::path& disk, const struct stat& st) {
@@ -102,6 +104,7 @@ private:
     // members of their own when every entry is taken.
     void walk(const fs::path& directory, const std::string& prefix, bool recursive,
               const std::string& pattern) {
+        walked_ = true;
         std::error_code error;
         std::vector<fs::directory_entry> entries;
         for (fs::directory_iterator it(directory, error), end; !error && it != end;
@@ -161,6 +164,7 @@ private:
     bool keepPaths_;
     bool recursive_;
     IsArchive isArchive_;
+    bool walked_ = false;
     std::set<std::string> seen_;
     std::vector<NewMember> members_;
 };
@@ -175,8 +179,15 @@ CommandReport runAdd(const CommandContext& context) {
     // does not map every member's path. An archive that cannot be read here
     // is left to the update to report.
     std::optional<OpenedArchive> opened;
+    // One lstat of the archive serves the cache and the change; a link is
+    // left to the change to follow.
+    struct stat archiveLink {};
+    if (::lstat(archivePath.c_str(), &archiveLink) == 0 && S_ISREG(archiveLink.st_mode)) {
+        request.archiveStatus = archiveLink;
+    }
     try {
-        opened = openArchiveForCommand(archivePath);
+        opened = request.archiveStatus ? openArchiveForCommand(archivePath, archiveLink)
+                                       : openArchiveForCommand(archivePath);
         request.indexed = opened->archive;
         request.findPath = [names = opened->names](std::string_view key) {
             const auto found = names->find(MemberIndex::Form::Exact, true, key);
@@ -204,6 +215,10 @@ CommandReport runAdd(const CommandContext& context) {
         collector.collectName(name);
     }
     request.add = collector.take();
+    if (collector.walked()) {
+        // The archive's stat is old by now: the change takes its own.
+        request.archiveStatus.reset();
+    }
     request.onlyNewer = context.line.command == 'u';
     if (request.add.empty()) {
         if (report.status == 0) {

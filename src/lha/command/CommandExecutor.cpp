@@ -37,8 +37,9 @@ fs::path CommandContext::resolve(const std::string& path) const {
     return given.is_absolute() ? given : workingDirectory() / given;
 }
 
-OpenedArchive openArchiveForCommand(const fs::path& path) {
-    std::shared_ptr<const Archive> archive = Archive::openCached(path);
+namespace {
+
+OpenedArchive namesFor(std::shared_ptr<const Archive> archive) {
     std::lock_guard lock(lastArchiveMutex);
     if (lastArchive.archive == archive) {
         return lastArchive;
@@ -51,6 +52,16 @@ OpenedArchive openArchiveForCommand(const fs::path& path) {
     ++indexLoads;
     lastArchive = {archive, std::make_shared<const MemberIndex>(archive->memberList())};
     return lastArchive;
+}
+
+} // namespace
+
+OpenedArchive openArchiveForCommand(const fs::path& path) {
+    return namesFor(Archive::openCached(path));
+}
+
+OpenedArchive openArchiveForCommand(const fs::path& path, const struct stat& known) {
+    return namesFor(Archive::openCached(path, known));
 }
 
 bool readsMemberByMember(const CommandContext& context) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace kiri::lha {
 
@@ -43,6 +44,9 @@ struct OpenedArchive {
 // archive read it once, and build its name tables once) and counts how often
 // a new index had to be read.
 OpenedArchive openArchiveForCommand(const std::filesystem::path& path);
+// The same for a caller that has just taken the path's stat() (or, for
+// anything but a symbolic link, its lstat()).
+OpenedArchive openArchiveForCommand(const std::filesystem::path& path, const struct stat& known);
 std::uint64_t archiveIndexLoads();
 
 } // namespace kiri::lha
