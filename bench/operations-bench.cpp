@@ -9,6 +9,7 @@
 // Prints the best of three timings of each and their ratio; no pass/fail.
 
 #include "app/ArchiverLibraryImpl.h"
+#include "app/LibraryRunner.h"
 #include "contents/ListingParser.h"
 #include "lha/CommandInterpreter.h"
 #include "operations/CPackProgressDlg.h"
@@ -350,6 +351,16 @@ int main(int argc, char** argv) {
     std::printf("  of which the library's own one-file appends (runCommand per file, no door): "
                 "%.3f s, ratio %.2f\n",
                 packLibrary, packLibrary / packPeer);
+    // The door's hand-off to its worker thread and back, for a run that does nothing.
+    app::LibraryRunner runner;
+    const double handOff = best([] {},
+                                [&] {
+                                    for (int i = 0; i < packCount; ++i) {
+                                        runner.run([] { return app::ArchiverRun{}; }, {});
+                                    }
+                                });
+    std::printf("  the door's hand-off alone, %d empty runs: %.3f s, ratio %.2f\n", packCount,
+                handOff, handOff / packPeer);
     double floor = 1e30;
     for (int i = 0; i < 3; ++i) {
         floor = std::min(floor, appendSystemCallsAlone(files, dir / "floor.bin"));

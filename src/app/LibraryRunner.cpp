@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 
@@ -26,8 +27,34 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// How long the caller and the worker wait awake for the other.
+// How long the caller and the worker wait awake for the other, and how long
+// of that they watch without giving the processor away.
 constexpr std::chrono::microseconds spinTime{500};
+constexpr std::chrono::microseconds busyTime{50};
+
+// Waits until `ready` holds or the spin time is over; whether it holds.
+template <typename Ready> bool spinUntil(const Ready& ready) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0;; ++round) {
+        if (ready()) {
+            return true;
+        }
+        // The clock is asked every few rounds only.
+        if ((round & 15) != 15) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            continue;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= spinTime) {
+            return ready();
+        }
+        if (waited >= busyTime) {
+            std::this_thread::yield();
+        }
+    }
+}
 
 bool onApplicationThread() {
     auto* application = QCoreApplication::instance();
@@ -70,19 +97,20 @@ bool LibraryRunner::post(std::function<void()> job) {
         }
     }
     jobs_.push_back(std::move(job));
+    pending_.store(true, std::memory_order_release);
     queued_.notify_one();
     return true;
 }
 
 void LibraryRunner::serve() {
+    pthread_setname_np(pthread_self(), "kiri-library");
     std::unique_lock lock(queueMutex_);
     while (true) {
         // The application sends its runs one after another: a short spin
         // takes the next one without the sleep and wake-up of a wait.
-        const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
-        while (jobs_.empty() && !stopping_ && std::chrono::steady_clock::now() < spinEnd) {
+        if (jobs_.empty() && !stopping_) {
             lock.unlock();
-            std::this_thread::yield();
+            spinUntil([this] { return pending_.load(std::memory_order_acquire); });
             lock.lock();
         }
         queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -91,6 +119,7 @@ void LibraryRunner::serve() {
         }
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
+        pending_.store(!jobs_.empty(), std::memory_order_relaxed);
         lock.unlock();
         job();
         lock.lock();
@@ -130,12 +159,7 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     // A run of a small member is over in well under a frame: waiting a
     // moment for it spares the event loop's sleep and wake-up, and the wait
     // cursor and input filter, which nobody could see in that time.
-    const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
-    while (phase.load(std::memory_order_acquire) == Running &&
-           std::chrono::steady_clock::now() < spinEnd) {
-        std::this_thread::yield();
-    }
-    if (phase.load(std::memory_order_acquire) == Finished) {
+    if (spinUntil([&phase] { return phase.load(std::memory_order_acquire) != Running; })) {
         return result;
     }
     // A longer run: the windows paint and the timers fire meanwhile, while

@@ -2,6 +2,7 @@
 
 #include "app/ArchiverLibrary.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -49,6 +50,8 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queued_;
     std::deque<std::function<void()>> jobs_;
+    // Whether `jobs_` holds a job: what the worker watches while it spins.
+    std::atomic<bool> pending_{false};
     bool stopping_ = false;
     std::thread worker_;
 };
