@@ -5,6 +5,9 @@
 //
 // usage: lzh-encode-bench CORPUS [GROUP...] [--methods 567] [--repeat N] [--threads N]
 // (--threads 1: single-threaded; default: the encoder's own choice)
+//        lzh-encode-bench --tiny N [--methods 567] [--repeat N]
+// (--tiny: N small text inputs, "member K of the bench archive\n", encoded
+// one by one as a one-file add does; prints microseconds per member)
 //
 // Archive size = for every file, a level-2 header (26 base bytes, header CRC
 // record 5, name record 3 + name, directory record 3 + directory when there
@@ -133,21 +136,61 @@ const std::map<std::string, std::map<std::string, double>> reference = {
 };
 const std::map<std::string, double> timeLimit = {{"-lh5-", 1.2}, {"-lh7-", 1.9}};
 
+struct MemorySource : kiri::lha::ByteSource {
+    explicit MemorySource(const std::string& text) : bytes(text) {}
+    std::size_t read(std::uint8_t* out, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::copy_n(bytes.data() + at, n, out);
+        at += n;
+        return n;
+    }
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+// Encodes `count` tiny members one after another, each given up at its own
+// size as the archive writer does; prints the best of `repeat` runs.
+int runTiny(int count, const std::vector<std::string>& methods, int repeat) {
+    std::vector<std::string> inputs;
+    inputs.reserve(static_cast<std::size_t>(count));
+    std::uint64_t original = 0;
+    for (int k = 0; k < count; ++k) {
+        inputs.push_back("member " + std::to_string(k) + " of the bench archive\n");
+        original += inputs.back().size();
+    }
+    std::printf("%-6s %8s %11s %11s %10s\n", "method", "members", "bytes", "compressed",
+                "us/member");
+    for (const std::string& method : methods) {
+        double best = 1e9;
+        int compressed = 0;
+        for (int r = 0; r < repeat; ++r) {
+            compressed = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (const std::string& text : inputs) {
+                MemorySource source(text);
+                CountingSink sink;
+                if (kiri::lha::encode(method, source, sink, text.size())) {
+                    ++compressed;
+                }
+            }
+            best = std::min(best, seconds(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("%-6s %8d %11llu %11d %10.3f\n", method.c_str(), count,
+                    static_cast<unsigned long long>(original), compressed, best * 1e6 / count);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s CORPUS [GROUP...] [--methods 567] [--repeat N] [--threads N]\n",
-                     argv[0]);
-        return 2;
-    }
-    const fs::path corpus = argv[1];
+    fs::path corpus;
+    int tiny = 0;
     std::vector<std::string> groups;
     std::vector<std::string> methods = {"-lh5-", "-lh6-", "-lh7-"};
     int repeat = 1;
     unsigned threads = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--methods" && i + 1 < argc) {
             methods.clear();
@@ -160,9 +203,23 @@ int main(int argc, char** argv) {
             threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--tiny" && i + 1 < argc) {
+            tiny = std::max(1, std::atoi(argv[++i]));
+        } else if (corpus.empty()) {
+            corpus = arg;
         } else {
             groups.push_back(arg);
         }
+    }
+    if (tiny > 0) {
+        return runTiny(tiny, methods, repeat);
+    }
+    if (corpus.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s CORPUS [GROUP...] [--methods 567] [--repeat N] [--threads N]\n"
+                     "       %s --tiny N [--methods 567] [--repeat N]\n",
+                     argv[0], argv[0]);
+        return 2;
     }
     if (groups.empty()) {
         groups = {"text", "bin", "mixed", "large", "small"};

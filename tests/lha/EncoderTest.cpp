@@ -229,10 +229,20 @@ TEST(Encoder, GivesUpAtTheLimit) {
         const auto whole = compress(method, prose);
         ASSERT_TRUE(whole.has_value());
         EXPECT_LT(whole->size(), prose.size() / 2);
-        // The limit is exclusive: a stream of exactly giveUpAt bytes is refused.
-        EXPECT_FALSE(compress(method, prose, whole->size()).has_value());
-        EXPECT_EQ(compress(method, prose, whole->size() + 1), whole);
         EXPECT_FALSE(compress(method, prose, 100).has_value());
+        // The limit is exclusive: a stream of exactly giveUpAt bytes is
+        // refused, one byte more is the same stream as without a limit.
+        // Tiny inputs too, where the stream is given up before it is written.
+        for (const Bytes& data :
+             {prose, toBytes("member 123 of the bench archive\n"), Bytes(40, 'a'), text(300, 23),
+              fromAlphabet({'x', 'y'}, 200, 24)}) {
+            const auto stream = compress(method, data);
+            ASSERT_TRUE(stream.has_value());
+            EXPECT_FALSE(compress(method, data, stream->size()).has_value()) << data.size();
+            EXPECT_EQ(compress(method, data, stream->size() + 1), stream) << data.size();
+        }
+        // A tiny run of one byte still shrinks below its size.
+        EXPECT_TRUE(compress(method, Bytes(40, 'a'), 40).has_value());
     }
 }
 

@@ -118,6 +118,21 @@ BlockWriter::Counts& BlockWriter::Counts::operator-=(const Counts& other) {
     return *this;
 }
 
+void BlockWriter::countsSet() {
+    unsigned top = lzh::literalCodes;
+    while (top > 0 && t_.freq.code[top - 1] == 0) {
+        --top;
+    }
+    t_.codeTop = top;
+    std::fill(t_.codeLength.begin() + top, t_.codeLength.end(), 0);
+}
+
+// The c-table's entries up to its last used code (a lone symbol's unused
+// partner may sit just past codeTop).
+unsigned BlockWriter::codeLengthCount() const {
+    return trimmedCount(t_.codeLength.data(), std::min(t_.codeTop + 1, lzh::literalCodes));
+}
+
 void BlockWriter::buildTables(bool firstBlock, unsigned codeLimit) {
     buildCodeLengths(firstBlock, codeLimit);
     buildPositionLengths();
@@ -125,9 +140,10 @@ void BlockWriter::buildTables(bool firstBlock, unsigned codeLimit) {
 
 // The c-code and the t-code that describes it.
 void BlockWriter::buildCodeLengths(bool firstBlock, unsigned limit) {
-    const unsigned usedCodes = HuffmanBuilder::buildLengths(t_.freq.code.data(), lzh::literalCodes,
-                                                            limit, t_.codeLength.data());
-    t_.singleCode = singleSymbolOf(t_.codeLength.data(), lzh::literalCodes, usedCodes);
+    // Codes from codeTop on are unused and their lengths stay 0.
+    t_.usedCodes =
+        HuffmanBuilder::buildLengths(t_.freq.code.data(), t_.codeTop, limit, t_.codeLength.data());
+    t_.singleCode = singleSymbolOf(t_.codeLength.data(), t_.codeTop, t_.usedCodes);
     if (t_.singleCode >= 0 && firstBlock) {
         pairLoneSymbol(t_.codeLength.data(), lzh::literalCodes);
         t_.singleCode = -1;
@@ -142,7 +158,7 @@ void BlockWriter::buildTLengths(bool firstBlock) {
         return;
     }
     std::array<std::uint32_t, lzh::lengthCodes> tFreq{};
-    forEachTSymbol(t_.codeLength.data(), trimmedCount(t_.codeLength.data(), lzh::literalCodes),
+    forEachTSymbol(t_.codeLength.data(), codeLengthCount(),
                    [&](unsigned symbol, unsigned, unsigned) { ++tFreq[symbol]; });
     const unsigned usedT = HuffmanBuilder::buildLengths(tFreq.data(), lzh::lengthCodes,
                                                         lzh::maxCodeBits, t_.tLength.data());
@@ -198,7 +214,7 @@ template <class Out> void BlockWriter::writeTables(Out& out) const {
                 }
             }
         }
-        const unsigned n = trimmedCount(t_.codeLength.data(), lzh::literalCodes);
+        const unsigned n = codeLengthCount();
         out.put(9, n);
         const bool tCoded = t_.singleT < 0;
         forEachTSymbol(t_.codeLength.data(), n,
@@ -224,15 +240,17 @@ template <class Out> void BlockWriter::writeTables(Out& out) const {
 }
 
 std::uint64_t BlockWriter::symbolBits() const {
-    std::uint64_t bits = 0;
+    // A block has at most 65 535 symbols of at most 16 + 16 bits each: 32-bit
+    // sums cannot overflow, and the loops vectorise.
+    std::uint32_t bits = 0;
     if (t_.singleCode < 0) {
-        for (unsigned c = 0; c < lzh::literalCodes; ++c) {
-            bits += std::uint64_t{t_.freq.code[c]} * t_.codeLength[c];
+        for (unsigned c = 0; c < t_.codeTop; ++c) {
+            bits += t_.freq.code[c] * t_.codeLength[c];
         }
     }
     for (unsigned p = 0; p < params_.positionCodes; ++p) {
         const unsigned codeBits = t_.singlePosition >= 0 ? 0 : t_.positionLength[p];
-        bits += std::uint64_t{t_.freq.position[p]} * (codeBits + (p > 1 ? p - 1 : 0));
+        bits += t_.freq.position[p] * (codeBits + (p > 1 ? p - 1 : 0));
     }
     return bits;
 }
@@ -251,39 +269,48 @@ unsigned longest(const std::uint8_t* lengths, std::size_t n) {
 
 } // namespace
 
-// Lowers the c-code's length limit, from the longest code it has, one bit at
-// a time while that makes the block smaller: a flatter code often takes fewer
-// bits to describe than it costs in the symbols (small blocks, rare symbols).
-// Lowering the other tables' limits was tried too and gained nothing.
-unsigned BlockWriter::cheapestCodeLimit(bool firstBlock) {
-    unsigned best = lzh::maxCodeBits;
-    buildTables(firstBlock, best);
-    if (t_.singleCode >= 0) {
-        return best;
-    }
+// Builds the tables, lowering the c-code's length limit from the longest
+// code it has one bit at a time while that makes the block smaller: a flatter
+// code often takes fewer bits to describe than it costs in the symbols (small
+// blocks, rare symbols). Lowering the other tables' limits was tried too and
+// gained nothing.
+std::uint64_t BlockWriter::buildCheapestTables(bool firstBlock) {
+    buildTables(firstBlock, lzh::maxCodeBits);
     const std::uint64_t tables = tableBits();
     std::uint64_t bestBits = tables + symbolBits();
-    if (tables * 64 < bestBits) {
-        return best; // the tables are too small a part for a flatter code to pay
+    if (t_.singleCode >= 0 || tables * 64 < bestBits) {
+        return bestBits; // the tables are too small a part for a flatter code to pay
     }
-    const auto used = static_cast<unsigned>(
-        std::count_if(t_.freq.code.begin(), t_.freq.code.end(), [](std::uint32_t f) { return f; }));
-    unsigned tried = longest(t_.codeLength.data(), lzh::literalCodes);
+    const unsigned used = t_.usedCodes;
+    unsigned tried = longest(t_.codeLength.data(), t_.codeTop);
+    if (tried <= 1 || (1u << (tried - 1)) < used) {
+        return bestBits;
+    }
+    // The best c- and t-lengths so far, put back when a flatter try loses.
+    auto bestCodeLength = t_.codeLength;
+    auto bestTLength = t_.tLength;
+    int bestSingleT = t_.singleT;
     while (tried > 1 && (1u << (tried - 1)) >= used) {
         --tried;
         buildCodeLengths(firstBlock, tried);
         const std::uint64_t bits = tableBits() + symbolBits();
         if (bits >= bestBits) {
-            break;
+            t_.codeLength = bestCodeLength;
+            t_.tLength = bestTLength;
+            t_.singleT = bestSingleT;
+            return bestBits;
         }
-        best = tried;
         bestBits = bits;
+        bestCodeLength = t_.codeLength;
+        bestTLength = t_.tLength;
+        bestSingleT = t_.singleT;
     }
-    return best;
+    return bestBits;
 }
 
 std::uint64_t BlockWriter::measure(const Counts& counts, bool firstBlock) {
     t_.freq = counts;
+    countsSet();
     buildTables(firstBlock, lzh::maxCodeBits);
     BitCounter counter;
     writeTables(counter);
@@ -296,9 +323,24 @@ void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bo
 
 void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock,
                         bool searchCodeLimit) {
+    write(out, symbols, n, firstBlock, searchCodeLimit, UINT64_MAX);
+}
+
+bool BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bool firstBlock,
+                        bool searchCodeLimit, std::uint64_t maxBits) {
     t_.freq = Counts{};
     t_.freq.add(symbols, n);
-    buildTables(firstBlock, searchCodeLimit ? cheapestCodeLimit(firstBlock) : lzh::maxCodeBits);
+    countsSet();
+    std::uint64_t bits = 0;
+    if (searchCodeLimit) {
+        bits = buildCheapestTables(firstBlock);
+    } else {
+        buildTables(firstBlock, lzh::maxCodeBits);
+        bits = maxBits == UINT64_MAX ? 0 : tableBits() + symbolBits();
+    }
+    if (maxBits != UINT64_MAX && out.bitCount() + 16 + bits > maxBits) {
+        return false;
+    }
     buildCodes();
     out.put(16, static_cast<std::uint32_t>(n));
     writeTables(out);
@@ -320,6 +362,7 @@ void BlockWriter::write(BitWriter& out, const Symbol* symbols, std::size_t n, bo
             out.put(slot - 1, s.distanceMinus1 & ((1u << (slot - 1)) - 1));
         }
     }
+    return true;
 }
 
 } // namespace kiri::lha

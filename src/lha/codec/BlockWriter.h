@@ -33,12 +33,21 @@ public:
 
     explicit BlockWriter(const MethodParams& params) : params_(params) {}
 
+    // Writes blocks of another method from now on (the tables are rebuilt
+    // for every block anyway).
+    void restart(const MethodParams& params) { params_ = params; }
+
     // count is 1…65 535.
     void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock);
     // write(), choosing whether to search for a c-code of shorter codes that
     // makes the block smaller (worth it unless the data hardly compresses).
     void write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock,
                bool searchCodeLimit);
+
+    // write() unless the stream would then hold more than `maxBits` bits;
+    // returns whether the block was written.
+    bool write(BitWriter& out, const Symbol* symbols, std::size_t count, bool firstBlock,
+               bool searchCodeLimit, std::uint64_t maxBits);
 
     // The size in bits that write() would produce for symbols with these counts.
     std::uint64_t measure(const Counts& counts, bool firstBlock);
@@ -55,8 +64,12 @@ private:
         int singleT;        // likewise for the t-table
         int singlePosition; // likewise for the p-table
         Counts freq;
+        unsigned codeTop;   // one past the last c-symbol that occurs
+        unsigned usedCodes; // c-symbols that occur
     };
 
+    void countsSet(); // after t_.freq changes
+    unsigned codeLengthCount() const;
     // codeLimit: the longest c-code allowed (the others may take 16 bits).
     void buildTables(bool firstBlock, unsigned codeLimit);
     void buildCodeLengths(bool firstBlock, unsigned limit);
@@ -66,7 +79,8 @@ private:
     template <class Out> void writeTables(Out& out) const;
     std::uint64_t tableBits() const;
     std::uint64_t symbolBits() const;
-    unsigned cheapestCodeLimit(bool firstBlock);
+    // Returns the bits of the tables and the symbols.
+    std::uint64_t buildCheapestTables(bool firstBlock);
 
     MethodParams params_;
     Tables t_;

@@ -29,8 +29,8 @@ void ChunkEncoder::restart(const MethodParams& params, unsigned hashBits, bool f
     params_ = params;
     finder_.restart(params.dictionaryBits, hashBits, params.searchDepth, params.niceLength);
     parser_.restart(params);
-    model_ = CostModel(params.positionCodes);
-    blockWriter_ = BlockWriter(params);
+    model_.restart(params.positionCodes);
+    blockWriter_.restart(params);
     blockModels_.clear(); // they know the number of position codes
     firstBlock_ = firstOfStream;
 }
@@ -44,13 +44,18 @@ void ChunkEncoder::preload(const std::uint8_t* data, std::size_t length, std::si
 
 void ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::size_t available,
                           BitWriter& out) {
+    encode(data, length, available, out, UINT64_MAX);
+}
+
+bool ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::size_t available,
+                          BitWriter& out, std::uint64_t maxBits) {
     parser_.parse(data, length, available, model_, symbols_);
     // Data that hardly compresses gains nothing from a closer look at its blocks.
     thorough_ = !parser_.nearlyIncompressible(length);
     for (unsigned pass = 0; pass < params_.blockPasses && thorough_; ++pass) {
         reparseByBlocks(data, length);
     }
-    writeBlocks(symbols_.data(), symbols_.size(), out);
+    return writeBlocks(symbols_.data(), symbols_.size(), out, maxBits);
 }
 
 // Prices each stretch by the tables its own block would get, and parses the
@@ -78,16 +83,21 @@ void ChunkEncoder::reparseByBlocks(const std::uint8_t* data, std::size_t length)
     parser_.reparse(data, length, regions_, symbols_);
 }
 
-void ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out) {
+bool ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out,
+                               std::uint64_t maxBits) {
     cuts_.clear();
     findCuts(symbols, 0, count);
     cuts_.push_back(count);
     std::size_t begin = 0;
     for (std::size_t end : cuts_) {
-        blockWriter_.write(out, symbols + begin, end - begin, firstBlock_, thorough_);
+        if (!blockWriter_.write(out, symbols + begin, end - begin, firstBlock_, thorough_,
+                                maxBits)) {
+            return false;
+        }
         firstBlock_ = false;
         begin = end;
     }
+    return true;
 }
 
 // Splits [begin, end) where two blocks with their own tables cost fewer bits

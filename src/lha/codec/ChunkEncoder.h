@@ -36,9 +36,14 @@ public:
     // readable from it, and writes them as one or more blocks.
     void encode(const std::uint8_t* data, std::size_t length, std::size_t available,
                 BitWriter& out);
+    // encode(), stopping as soon as a block would take `out` past `maxBits`
+    // bits (the stream is then given up); returns whether all was written.
+    bool encode(const std::uint8_t* data, std::size_t length, std::size_t available, BitWriter& out,
+                std::uint64_t maxBits);
 
 private:
-    void writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out);
+    bool writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out,
+                     std::uint64_t maxBits);
     void reparseByBlocks(const std::uint8_t* data, std::size_t length);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,

@@ -15,6 +15,12 @@ class CostModel {
 public:
     explicit CostModel(unsigned positionCodes) : positionCodes_(positionCodes) {}
 
+    // Forgets the prices, as a new model would (learn() sets every one).
+    void restart(unsigned positionCodes) {
+        positionCodes_ = positionCodes;
+        ready_ = false;
+    }
+
     bool ready() const { return ready_; }
     // Prices from the symbols of a parse (the previous pass or chunk).
     void learn(const Symbol* symbols, std::size_t count);

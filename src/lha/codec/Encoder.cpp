@@ -135,6 +135,9 @@ std::optional<std::uint64_t> encodeStreaming(const MethodParams& params, InputBu
     ChunkEncoder* encoder =
         &slot.encoder(params, hashBitsFor(input.available(), input.inputEnded()), true);
     BitWriter bits;
+    // A stream of more bits than this fills `giveUpAt` bytes once padded.
+    const std::uint64_t maxBits =
+        giveUpAt > UINT64_MAX / 8 ? UINT64_MAX : 8 * std::max<std::uint64_t>(giveUpAt, 1) - 8;
     std::size_t segmentLeft = segmentSize;
     while (input.available() > 0) {
         if (segmentLeft == 0) {
@@ -147,8 +150,8 @@ std::optional<std::uint64_t> encodeStreaming(const MethodParams& params, InputBu
         // Matches end at the segment's end, as when segments are encoded apart.
         const std::size_t available = std::min(input.available(), segmentLeft);
         const std::size_t length = std::min(available, ChunkEncoder::chunkSize);
-        encoder->encode(input.next(), length, available, bits);
-        if (bits.bitCount() / 8 >= giveUpAt) {
+        if (!encoder->encode(input.next(), length, available, bits, maxBits) ||
+            bits.bitCount() / 8 >= giveUpAt) {
             return std::nullopt;
         }
         if (bits.bufferedBytes() >= drainThreshold) {

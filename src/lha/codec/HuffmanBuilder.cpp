@@ -144,7 +144,11 @@ void HuffmanBuilder::buildCodes(const std::uint8_t* lengths, std::size_t count,
                                 std::uint16_t* codes) {
     std::array<std::uint32_t, 18> perLength{};
     for (std::size_t i = 0; i < count; ++i) {
-        ++perLength[lengths[i]];
+        // Unused symbols are skipped, not counted: most of a table is zeros,
+        // and counting them all in one entry is a chain of dependent stores.
+        if (lengths[i] != 0) {
+            ++perLength[lengths[i]];
+        }
     }
     std::array<std::uint32_t, 18> start{};
     std::uint32_t code = 0;

@@ -12,6 +12,10 @@ Parser::Parser(const MethodParams& params, MatchFinder& finder) : params_(params
 void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t available,
                    CostModel& model, std::vector<Symbol>& out) {
     collectMatches(data, length, available);
+    if (matches_.empty()) {
+        parseLiterals(data, length, model, out);
+        return;
+    }
     unsigned passes = params_.parsePasses;
     if (!model.ready()) {
         parseGreedy(data, length, out);
@@ -30,6 +34,30 @@ void Parser::parse(const std::uint8_t* data, std::size_t length, std::size_t ava
         if (nearlyIncompressible(length)) {
             break; // further passes would only shuffle literals
         }
+    }
+}
+
+// Without a single match the parse can only be literals: the passes would
+// each find them again, so this gives their result at once (the same prices
+// learnt, the same estimate).
+void Parser::parseLiterals(const std::uint8_t* data, std::size_t length, CostModel& model,
+                           std::vector<Symbol>& out) {
+    out.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = {data[i], 0};
+    }
+    const bool learnt = !model.ready();
+    if (learnt) {
+        model.learn(out.data(), out.size());
+    }
+    float cost = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        cost += model.literal(data[i]);
+    }
+    parsedLength_ = length;
+    parsedCost_ = cost;
+    if (!learnt) {
+        model.learn(out.data(), out.size());
     }
 }
 

@@ -49,6 +49,8 @@ public:
 private:
     static std::uint64_t digestOf(const std::vector<Symbol>& symbols);
     void collectMatches(const std::uint8_t* data, std::size_t length, std::size_t available);
+    void parseLiterals(const std::uint8_t* data, std::size_t length, CostModel& model,
+                       std::vector<Symbol>& out);
     void parseGreedy(const std::uint8_t* data, std::size_t length, std::vector<Symbol>& out) const;
     void parseOptimal(const std::uint8_t* data, std::size_t length, const CostModel& model,
                       std::vector<Symbol>& out);
