@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -35,6 +36,14 @@ public:
 
     // Whether the ZIP module was bound; false means "absent for the whole run".
     virtual bool zipAvailable() const = 0;
+
+    // The files that the LZH commands to come will add, one per command and
+    // in this order (packing in file mode): the library may read and encode
+    // them ahead. Ends with endLhaAdditions().
+    virtual void prefetchLhaAdditions(const std::vector<std::filesystem::path>& files) {
+        (void)files;
+    }
+    virtual void endLhaAdditions() {}
 
     virtual void setLhaBackgroundMode(int flag) = 0;
     virtual void setLhaCursorMode(int flag) = 0;

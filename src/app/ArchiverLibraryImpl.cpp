@@ -37,6 +37,14 @@ bool ArchiverLibraryImpl::zipAvailable() const {
     return zip_->available();
 }
 
+void ArchiverLibraryImpl::prefetchLhaAdditions(const std::vector<std::filesystem::path>& files) {
+    lha::prefetchAdditions(files);
+}
+
+void ArchiverLibraryImpl::endLhaAdditions() {
+    lha::endPrefetchedAdditions();
+}
+
 void ArchiverLibraryImpl::setLhaBackgroundMode(int flag) {
     lha::setBackgroundMode(flag);
 }

@@ -29,6 +29,9 @@ public:
 
     bool zipAvailable() const override;
 
+    void prefetchLhaAdditions(const std::vector<std::filesystem::path>& files) override;
+    void endLhaAdditions() override;
+
     void setLhaBackgroundMode(int flag) override;
     void setLhaCursorMode(int flag) override;
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiri::lha {
 
@@ -36,6 +37,15 @@ struct CommandResult {
 CommandResult runCommand(std::string_view commandText,
                          const std::filesystem::path& workingDirectory = {},
                          const CommandHooks& hooks = {});
+
+// The files that the "a" commands to come will add one each, in this order
+// and named by these paths: their data are read and encoded with `method`
+// ahead of the commands on worker threads, so that each command finds them
+// ready. A command uses them only when its own lstat() shows the file
+// unchanged since it was read; otherwise it reads the file itself. The list
+// lasts until endPrefetchedAdditions() or the next call.
+void prefetchAdditions(std::vector<std::filesystem::path> files, std::string method = "-lh5-");
+void endPrefetchedAdditions();
 
 // The library's modes, set by the application's door and kept here; the
 // door itself decides what they mean for the window (design: background

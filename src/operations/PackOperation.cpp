@@ -94,6 +94,18 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
                                                                 : QStringLiteral("a -x1 "))
             : QStringLiteral("a ");
 
+    // The library reads and encodes the files ahead of the runs that add them.
+    std::vector<fs::path> upcoming;
+    upcoming.reserve(std::size_t(files.size()));
+    for (const QString& file : files) {
+        upcoming.push_back(FilesystemPath(file));
+    }
+    door_.prefetchLhaAdditions(upcoming);
+    const struct PrefetchEnd {
+        app::ArchiverLibrary& door;
+        ~PrefetchEnd() { door.endLhaAdditions(); }
+    } prefetchEnd{door_};
+
     RunTally tally;
     QStringList packed;
     bool stopped = false;

@@ -263,6 +263,15 @@ MemberWriter::Prepared MemberWriter::prepare(const NewMember& request,
         m.originalSize = static_cast<std::uint64_t>(st.st_size);
         m.method = m.originalSize == 0 || options.method == "-lh0-" ? "-lh0-" : options.method;
     }
+    std::vector<std::uint8_t> header = describe(m, request, st);
+    return Prepared{std::move(m), std::move(source), std::move(header)};
+}
+
+std::vector<std::uint8_t> MemberWriter::describe(Member& m, const NewMember& request,
+                                                 const struct stat& st) {
+    const auto fail = [&](const std::string& why) {
+        throw MemberError(request.archivePath + ": " + why);
+    };
     m.path = normalizedPath(request.archivePath, m.type == MemberType::Directory);
     if (m.path.empty()) {
         fail("empty member name");
@@ -275,13 +284,12 @@ MemberWriter::Prepared MemberWriter::prepare(const NewMember& request,
     }
     // Builds the header once before any byte is written: a name or size the
     // level cannot hold fails here.
-    std::vector<std::uint8_t> header;
     try {
-        header = HeaderWriter::build(m);
+        return HeaderWriter::build(m);
     } catch (const MemberError& e) {
         fail(e.what());
     }
-    return Prepared{std::move(m), std::move(source), std::move(header)};
+    return {};
 }
 
 MemberWriter::Written MemberWriter::write(const FileHandle& out, std::uint64_t offset,
@@ -352,28 +360,60 @@ std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& reque
         // The whole file in memory, read once: encoded from there, and
         // stored from there when it does not shrink.
         const std::vector<std::uint8_t> data = readWhole(prepared.source, m);
-        MemorySource source(data);
-        MemorySink sink(bytes);
-        std::optional<std::uint64_t> packed;
-        if (m.method != "-lh0-") {
-            // This thread only: the caller runs one encoding per core.
-            packed = kiri::lha::encode(m.method, source, sink, m.originalSize, EncodeOptions{1});
+        if (data.size() != m.originalSize) {
+            finishMember(data.size(), 0, m, 0, prepared.header); // says how it changed
         }
-        if (!packed) {
-            m.method = "-lh0-";
-            bytes.resize(encoded.headerSize);
-            bytes.insert(bytes.end(), data.begin(), data.end());
-            packed = data.size();
-        }
-        Crc16 crc;
-        crc.update(data.data(), data.size());
-        finishMember(data.size(), crc.value(), m, *packed, prepared.header);
+        PrefetchedData stored = encodeData(data, m.method);
+        m.method = stored.method;
+        bytes.insert(bytes.end(), stored.data.begin(), stored.data.end());
+        finishMember(data.size(), stored.crc, m, stored.data.size(), prepared.header);
     } catch (const SourceFailedMidway&) {
         throw;
     } catch (const MemberError& e) {
         throw SourceFailedMidway(e.what()); // as write() would have seen it
     }
     std::copy(prepared.header.begin(), prepared.header.end(), bytes.begin());
+    encoded.sourceBytes = m.originalSize;
+    return encoded;
+}
+
+PrefetchedData MemberWriter::encodeData(const std::vector<std::uint8_t>& bytes,
+                                        const std::string& method) {
+    PrefetchedData result;
+    Crc16 crc;
+    crc.update(bytes.data(), bytes.size());
+    result.crc = crc.value();
+    std::optional<std::uint64_t> packed;
+    if (method != "-lh0-" && !bytes.empty()) {
+        MemorySource source(bytes);
+        MemorySink sink(result.data);
+        // This thread only: the callers run one encoding per core.
+        packed = kiri::lha::encode(method, source, sink, bytes.size(), EncodeOptions{1});
+    }
+    if (packed) {
+        result.method = method;
+    } else {
+        result.method = "-lh0-";
+        result.data = bytes;
+    }
+    return result;
+}
+
+MemberWriter::Encoded MemberWriter::assemble(const NewMember& request, const WriteOptions& options,
+                                             const struct stat& status, PrefetchedData&& data) {
+    Member m;
+    m.level = options.headerLevel;
+    m.type = MemberType::File;
+    m.originalSize = static_cast<std::uint64_t>(status.st_size);
+    m.method = m.originalSize == 0 || options.method == "-lh0-" ? "-lh0-" : options.method;
+    std::vector<std::uint8_t> header = describe(m, request, status);
+    m.method = data.method;
+    finishMember(m.originalSize, data.crc, m, data.data.size(), header);
+    Encoded encoded;
+    encoded.path = m.path;
+    encoded.headerSize = header.size();
+    encoded.bytes = std::move(header);
+    encoded.bytes.insert(encoded.bytes.end(), data.data.begin(), data.data.end());
     encoded.sourceBytes = m.originalSize;
     return encoded;
 }

@@ -2,6 +2,7 @@
 
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/archive/AddPrefetch.h"
 #include "lha/archive/FileHandle.h"
 
 #include <cstdint>
@@ -68,6 +69,15 @@ public:
     static Written place(const FileHandle& out, std::uint64_t offset, Encoded&& encoded,
                          bool holdFirstByte, bool endMarkerAfter = false);
 
+    // A file's bytes as member data: encoded with `method`, or stored as
+    // -lh0- when they do not shrink (or `method` is -lh0-), with their CRC.
+    static PrefetchedData encodeData(const std::vector<std::uint8_t>& bytes,
+                                     const std::string& method);
+    // encode() from data made beforehand by encodeData() of the file that
+    // `status` (its lstat()) describes: nothing is read.
+    static Encoded assemble(const NewMember& member, const WriteOptions& options,
+                            const struct stat& status, PrefetchedData&& data);
+
     // The member path to store for an archive path as given: no leading
     // "/", "./" or "../", "." parts dropped, "/" at the end of a directory.
     static std::string normalizedPath(const std::string& archivePath, bool directory);
@@ -80,6 +90,10 @@ private:
         std::vector<std::uint8_t> header; // with provisional sizes
     };
     static Prepared prepare(const NewMember& request, const WriteOptions& options);
+    // Fills in what `st` tells of the member (its path from `request`) and
+    // builds its header with provisional sizes.
+    static std::vector<std::uint8_t> describe(Member& m, const NewMember& request,
+                                              const struct stat& st);
 
     // The data part of write(): header, encoded or stored data, final header.
     static void writeData(const FileHandle& out, std::uint64_t offset,

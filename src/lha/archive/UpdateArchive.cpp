@@ -12,6 +12,7 @@
 // cut off or the new file is removed: the old archive stays as it was.
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/archive/AddPrefetch.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/MemberWriter.h"
 #include "lha/archive/ParallelAdd.h"
@@ -217,6 +218,15 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
     };
     try {
         std::optional<MemberWriter::Encoded> encoded = encoder.take(add.member);
+        if (!encoded && add.member.status && S_ISREG(add.member.status->st_mode) &&
+            add.size <= AddPrefetch::sizeLimit) {
+            // Read and encoded ahead of this command, and unchanged since.
+            if (auto data = AddPrefetch::instance().take(add.member.source, *add.member.status,
+                                                         options_.method)) {
+                encoded = MemberWriter::assemble(add.member, options_, *add.member.status,
+                                                 std::move(*data));
+            }
+        }
         if (!encoded && add.size <= inMemoryLimit) {
             // Small enough to build in memory and write in one go.
             encoded = MemberWriter::encode(add.member, options_, inMemoryLimit);

@@ -1,5 +1,6 @@
 #include "lha/CommandInterpreter.h"
 
+#include "lha/archive/AddPrefetch.h"
 #include "lha/command/CommandExecutor.h"
 
 #include <atomic>
@@ -24,6 +25,14 @@ CommandResult runCommand(std::string_view commandText,
     CommandResult result{report.status, std::move(report.output)};
     result.output += report.errors;
     return result;
+}
+
+void prefetchAdditions(std::vector<std::filesystem::path> files, std::string method) {
+    AddPrefetch::instance().start(std::move(files), std::move(method));
+}
+
+void endPrefetchedAdditions() {
+    AddPrefetch::instance().stop();
 }
 
 void setBackgroundMode(int flag) {
