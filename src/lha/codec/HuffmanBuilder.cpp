@@ -10,6 +10,40 @@
 
 namespace kiri::lha {
 
+// Ascending frequency, ties by symbol: `symbols` come in ascending order, so a
+// stable sort by frequency alone gives that order. A radix sort over the
+// frequency's bytes (as many as the largest one has) costs less than a
+// comparison sort: block pricing builds many codes.
+void HuffmanBuilder::sortByFrequency(const std::uint32_t* freq, std::uint16_t* symbols,
+                                     unsigned used) {
+    std::uint32_t largest = 0;
+    for (unsigned i = 0; i < used; ++i) {
+        largest = std::max(largest, freq[symbols[i]]);
+    }
+    std::array<std::uint16_t, maxSymbols> other;
+    std::uint16_t* from = symbols;
+    std::uint16_t* to = other.data();
+    for (unsigned shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+        std::array<std::uint32_t, 256> start{};
+        for (unsigned i = 0; i < used; ++i) {
+            ++start[(freq[from[i]] >> shift) & 0xFF];
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& bucket : start) {
+            const std::uint32_t n = bucket;
+            bucket = sum;
+            sum += n;
+        }
+        for (unsigned i = 0; i < used; ++i) {
+            to[start[(freq[from[i]] >> shift) & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != symbols) {
+        std::copy_n(from, used, symbols);
+    }
+}
+
 unsigned HuffmanBuilder::buildLengths(const std::uint32_t* freq, std::size_t count,
                                       unsigned maxBits, std::uint8_t* lengths) {
     std::array<std::uint16_t, maxSymbols> symbols;
@@ -27,15 +61,7 @@ unsigned HuffmanBuilder::buildLengths(const std::uint32_t* freq, std::size_t cou
         lengths[symbols[0]] = 1;
         return 1;
     }
-    // Ascending frequency, ties by symbol: sort (frequency, symbol) keys.
-    std::array<std::uint64_t, maxSymbols> keys;
-    for (unsigned i = 0; i < used; ++i) {
-        keys[i] = (std::uint64_t{freq[symbols[i]]} << 16) | symbols[i];
-    }
-    std::sort(keys.begin(), keys.begin() + used);
-    for (unsigned i = 0; i < used; ++i) {
-        symbols[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
-    }
+    sortByFrequency(freq, symbols.data(), used);
 
     // Nodes 0..used-1 are the sorted leaves, then the internal nodes in the
     // order they are made, which is also ascending weight.

@@ -22,6 +22,7 @@ public:
     static void buildCodes(const std::uint8_t* lengths, std::size_t count, std::uint16_t* codes);
 
 private:
+    static void sortByFrequency(const std::uint32_t* freq, std::uint16_t* symbols, unsigned used);
     static void packageMerge(const std::uint32_t* weights, std::size_t count, unsigned maxBits,
                              std::uint8_t* lengths);
 };
