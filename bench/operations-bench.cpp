@@ -206,10 +206,47 @@ void writeSmallFiles(const fs::path& root, int count, int perDirectory) {
     }
 }
 
+// The files of a real tree (the corpus's small group) packed through
+// PackFiles with their paths (-x1), one run per file, against one
+// `kiri-lha a -x1` over them, which encodes them on all its threads, and
+// against the same command held to one processor.
+void packCorpusFiles(const fs::path& tree, const fs::path& dir, const QString& tool,
+                     app::ArchiverLibrary& door, app::Settings& settings, BenchWindow& window,
+                     SilentPrompts& prompts) {
+    QStringList files, relative;
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+        if (entry.is_regular_file()) {
+            files << QString::fromStdString(entry.path().string());
+            relative << QString::fromStdString(entry.path().lexically_relative(tree).string());
+        }
+    }
+    const fs::path packed = dir / "corpus-small.lzh";
+    window.archivePath = QString::fromStdString(packed.string());
+    const auto fresh = [&] { fs::remove(packed); };
+    bool modified = false;
+    settings.FileXFlag = 1;
+    operations::PackOperation pack(door, settings, window, prompts, modified);
+    const double ours = best(fresh, [&] { pack.PackFiles(files, false, false); });
+    settings.FileXFlag = 0;
+    const QStringList peerArguments =
+        QStringList{QStringLiteral("a"), QStringLiteral("-x1"), window.archivePath} + relative;
+    const double peer = best(fresh, [&] { runTool(tool, peerArguments, tree); });
+    const double oneCore = best(fresh, [&] {
+        runTool(QStringLiteral("taskset"),
+                QStringList{QStringLiteral("-c"), QStringLiteral("0"), tool} + peerArguments, tree);
+    });
+    std::printf("pack %lld files of %s   PackFiles -x1 %8.3f s   kiri-lha a -x1 %8.3f s   ratio "
+                "%.2f\n  against kiri-lha a -x1 on one processor (taskset) %.3f s: ratio %.2f\n",
+                static_cast<long long>(files.size()), tree.string().c_str(), ours, peer,
+                ours / peer, oneCore, ours / oneCore);
+    fs::remove(packed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     fs::path work;
+    fs::path smallFiles;
     QString tool;
     int members = 100000, extractCount = 1000, packCount = 5000;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -224,11 +261,13 @@ int main(int argc, char** argv) {
             extractCount = std::stoi(argv[i + 1]);
         } else if (option == "--pack") {
             packCount = std::stoi(argv[i + 1]);
+        } else if (option == "--small-files") {
+            smallFiles = argv[i + 1];
         }
     }
     if (work.empty()) {
         std::cerr << "usage: operations-bench --work DIR [--lha PATH] [--members N] [--extract K]"
-                     " [--pack M]\n";
+                     " [--pack M] [--small-files DIR]\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -368,6 +407,9 @@ int main(int argc, char** argv) {
     std::printf("  the system calls alone of %d durable one-file appends: %.3f s, ratio %.2f "
                 "(the least one run per file can cost here)\n",
                 packCount, floor, floor / packPeer);
+    if (!smallFiles.empty()) {
+        packCorpusFiles(smallFiles, dir, tool, door, settings, window, prompts);
+    }
     fs::remove_all(out);
     fs::remove(packed);
     return prompts.messages == 0 ? 0 : 1;

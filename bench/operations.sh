@@ -4,6 +4,8 @@
 # 100,000-member archive one run each, and packing 5,000 small files one
 # run each, on a tmpfs (/dev/shm: the work per file) and on the disk (the
 # flush latency of each durable append as well).
+# With KIRI_CORPUS set, the corpus's 5,000 small files are packed on the
+# tmpfs as well (PackFiles -x1 against kiri-lha a -x1).
 # Usage: bench/operations.sh BUILD_DIR [DISK_DIR]
 # Figures are ratios against the tool; nothing here is a pass/fail test.
 set -eu
@@ -19,7 +21,12 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   shm=$(mktemp -d /dev/shm/kiri-ops.XXXXXX)
   trap 'rm -rf "$shm"' EXIT
   echo "## tmpfs ($shm)"
-  "$bench" --work "$shm" --lha "$build/bin/kiri-lha"
+  small=()
+  if [ -n "${KIRI_CORPUS:-}" ] && [ -d "$KIRI_CORPUS/small" ]; then
+    cp -r "$KIRI_CORPUS/small" "$shm/small"
+    small=(--small-files "$shm/small")
+  fi
+  "$bench" --work "$shm" --lha "$build/bin/kiri-lha" "${small[@]}"
 fi
 mkdir -p "$disk"
 echo "## disk ($disk)"

@@ -223,8 +223,7 @@ std::optional<PrefetchedData> AddPrefetch::take(const std::filesystem::path& fil
         filling_ = true;
         roomAhead_.notify_all();
     }
-    if (entries_[index].state == State::Waiting &&
-        workers_.size() < ParallelAdd::defaultThreads()) {
+    if (entries_[index].state != State::Ready && workers_.size() < ParallelAdd::defaultThreads()) {
         addWorkers(1); // the workers fall behind the commands
     }
     // Being read or encoded right now: that is sooner done than begun anew.
