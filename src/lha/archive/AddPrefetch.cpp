@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -135,6 +136,7 @@ bool AddPrefetch::halfUsed() const {
 }
 
 void AddPrefetch::work() {
+    pthread_setname_np(pthread_self(), "kiri-prefetch");
     std::unique_lock lock(mutex_);
     while (true) {
         roomAhead_.wait(lock, [this] {

@@ -318,19 +318,35 @@ struct CacheEntry {
 std::mutex cacheMutex;
 CacheEntry cache;
 
-fs::path cacheKey(const fs::path& path) {
-    if (!path.is_absolute()) {
-        return fs::absolute(path).lexically_normal(); // depends on the working directory
-    }
-    // The application names one archive in every command: its key is made
-    // once (lexically_normal splits and joins every component).
+// The application names one archive in every command: its key is made once
+// (lexically_normal splits and joins every component), and handed out by
+// reference until another path comes.
+const fs::path& cacheKey(const fs::path& path) {
     thread_local fs::path lastPath;
     thread_local fs::path lastKey;
+    if (!path.is_absolute()) {
+        lastPath.clear();
+        lastKey = fs::absolute(path).lexically_normal(); // depends on the working directory
+        return lastKey;
+    }
     if (path.native() != lastPath.native()) {
         lastKey = path.lexically_normal();
         lastPath = path;
     }
     return lastKey;
+}
+
+// The cache entry for `archive`, whose file `st` describes; the stored path
+// is copied only when it changes.
+void remember(const fs::path& key, const struct stat& st, std::shared_ptr<const Archive> archive) {
+    if (cache.path.native() != key.native()) {
+        cache.path = key;
+    }
+    cache.device = st.st_dev;
+    cache.inode = st.st_ino;
+    cache.size = st.st_size;
+    cache.mtime = st.st_mtim;
+    cache.archive = std::move(archive);
 }
 
 bool sameFile(const CacheEntry& entry, const struct stat& st) {
@@ -349,10 +365,10 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
 }
 
 std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const struct stat& known) {
-    const fs::path key = cacheKey(path);
+    const fs::path& key = cacheKey(path);
     struct stat st = known;
     std::lock_guard lock(cacheMutex);
-    if (cache.archive && cache.path == key && sameFile(cache, st)) {
+    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
         return cache.archive;
     }
     // The stale index is let go before the new one is read, so that the two
@@ -377,9 +393,9 @@ std::shared_ptr<const Archive> Archive::cachedIndex(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0) {
         return nullptr;
     }
-    const fs::path key = cacheKey(path);
+    const fs::path& key = cacheKey(path);
     std::lock_guard lock(cacheMutex);
-    if (cache.archive && cache.path == key && sameFile(cache, st)) {
+    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
         return cache.archive;
     }
     return nullptr;
@@ -417,8 +433,7 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
     }
     std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
     std::lock_guard lock(cacheMutex);
-    cache =
-        CacheEntry{cacheKey(before.path), st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    remember(cacheKey(before.path), st, archive);
     return archive;
 }
 
@@ -483,8 +498,7 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     state->members = before.members.appended(std::move(found));
     std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
     std::lock_guard lock(cacheMutex);
-    cache = CacheEntry{cacheKey(before.path), now.st_dev,  now.st_ino,
-                       now.st_size,           now.st_mtim, archive};
+    remember(cacheKey(before.path), now, archive);
     return archive;
 }
 

@@ -117,6 +117,7 @@ bool endsInDirectorySeparator(const std::string& text) {
 
 std::vector<CommandToken> tokenizeCommand(std::string_view text) {
     std::vector<CommandToken> tokens;
+    tokens.reserve(8); // a command, a few switches, the archive and a name or two
     std::size_t i = 0;
     while (i < text.size()) {
         if (isBlank(text[i])) {
