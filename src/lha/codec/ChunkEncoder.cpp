@@ -6,16 +6,32 @@
 namespace kiri::lha {
 
 namespace {
-constexpr std::size_t minBlockSymbols = 512; // fewer are not worth tables of their own
-// Candidate cuts: evenly spaced ones (more in a long stretch, where a cut
-// placed well saves more), then finer steps on either side of the best
-// unless the stretch is short (small files, where they cost more than they
-// save).
+
+// How hard block cuts are looked for. Candidates are evenly spaced cuts (more
+// in a long stretch, where a cut placed well saves more), then finer steps on
+// either side of the best unless the stretch is short (small files, where
+// they cost more than they save).
+struct CutEffort {
+    std::size_t minBlockSymbols; // fewer are not worth tables of their own
+    int pieces;
+    int piecesLong;
+    std::size_t finerSteps;
+    std::uint64_t minGain; // bits a cut must save: tiny gains are noise of the statistics
+    unsigned extraPasses;  // parses priced block by block beyond the method's own
+};
 constexpr std::size_t longStretch = 8192;
 constexpr std::size_t refinedStretch = 2048;
-constexpr int cutPieces = 8;
-constexpr int cutPiecesLong = 16;
-constexpr std::size_t cutFinerSteps = 3;
+constexpr CutEffort usualEffort{512, 8, 16, 3, 64, 0};
+// Chunks whose literals cost nearly eight bits each (machine code, tables:
+// the matches carry the compression) gain from more and smaller blocks, and
+// the time they take is well below text's.
+constexpr CutEffort denseEffort{256, 16, 32, 8, 16, 1};
+constexpr float denseLiteralBits = 7.0f;
+
+const CutEffort& effortOf(bool dense) {
+    return dense ? denseEffort : usualEffort;
+}
+
 } // namespace
 
 ChunkEncoder::ChunkEncoder(const MethodParams& params, unsigned hashBits, bool firstOfStream)
@@ -52,10 +68,25 @@ bool ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::siz
     parser_.parse(data, length, available, model_, symbols_);
     // Data that hardly compresses gains nothing from a closer look at its blocks.
     thorough_ = !parser_.nearlyIncompressible(length);
-    for (unsigned pass = 0; pass < params_.blockPasses && thorough_; ++pass) {
+    dense_ = thorough_ && meanLiteralBits() >= denseLiteralBits;
+    const unsigned blockPasses = params_.blockPasses + effortOf(dense_).extraPasses;
+    for (unsigned pass = 0; pass < blockPasses && thorough_; ++pass) {
         reparseByBlocks(data, length);
     }
     return writeBlocks(symbols_.data(), symbols_.size(), out, maxBits);
+}
+
+// The literals' mean price in the chunk's parse.
+float ChunkEncoder::meanLiteralBits() const {
+    float bits = 0;
+    std::size_t literals = 0;
+    for (const Symbol s : symbols_) {
+        if (s.code < 256) {
+            bits += model_.literal(static_cast<std::uint8_t>(s.code));
+            ++literals;
+        }
+    }
+    return literals == 0 ? 0 : bits / static_cast<float>(literals);
 }
 
 // Prices each stretch by the tables its own block would get, and parses the
@@ -107,7 +138,7 @@ bool ChunkEncoder::writeBlocks(const Symbol* symbols, std::size_t count, BitWrit
 // candidate cuts are taken as the cut moves, so each level costs about one
 // pass over the symbols.
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end) {
-    if (end - begin < 2 * minBlockSymbols) {
+    if (end - begin < 2 * effortOf(dense_).minBlockSymbols) {
         return; // too short to be worth cutting, and within a block's limit
     }
     BlockWriter::Counts whole;
@@ -129,9 +160,11 @@ struct Cut {
 void ChunkEncoder::findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
                             const BlockWriter::Counts& whole, std::uint64_t wholeBits) {
     const std::size_t n = end - begin;
-    const int pieces = thorough_ && n >= longStretch ? cutPiecesLong : cutPieces;
-    const std::size_t finerSteps = thorough_ && n >= refinedStretch ? cutFinerSteps : 0;
-    constexpr std::uint64_t minGain = 64;
+    const CutEffort& effort = effortOf(dense_);
+    const std::size_t minBlockSymbols = effort.minBlockSymbols;
+    const int pieces = thorough_ && n >= longStretch ? effort.piecesLong : effort.pieces;
+    const std::size_t finerSteps = thorough_ && n >= refinedStretch ? effort.finerSteps : 0;
+    const std::uint64_t minGain = effort.minGain;
     const bool mustSplit = n > lzh::maxBlockSymbols;
     if (!mustSplit && n < 2 * minBlockSymbols) {
         return;
