@@ -7,11 +7,13 @@
 namespace kiri::contents {
 
 QString QuoteCommandPath(const QString& path) {
-    // The library that reads the command is the one that knows its quoting.
-    const QByteArray utf8 = path.toUtf8();
-    const std::string quoted =
-        lha::quoteForCommand(std::string_view(utf8.constData(), utf8.size()));
+    const std::string quoted = QuoteCommandPathUtf8(path.toStdString());
     return QString::fromUtf8(quoted.data(), qsizetype(quoted.size()));
+}
+
+std::string QuoteCommandPathUtf8(const std::string& path) {
+    // The library that reads the command is the one that knows its quoting.
+    return lha::quoteForCommand(path);
 }
 
 QString CommandArgument(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace kiri::contents {
 
@@ -10,6 +11,8 @@ namespace kiri::contents {
 // empty (a quote inside doubled), otherwise as it is, so commands for plain
 // paths read as they always did. The one place that quotes for a command.
 QString QuoteCommandPath(const QString& path);
+// The same for a path in UTF-8, for a command built as UTF-8.
+std::string QuoteCommandPathUtf8(const std::string& path);
 
 // The archive argument of a command: the quoted path followed by one blank,
 // so that commands are joined by plain concatenation.

@@ -110,8 +110,7 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     QStringList packed;
     bool stopped = false;
     const qsizetype count = files.size();
-    // The archive as the last run left it: a run that wrote it changed it.
-    FileSnapshot before = FileSnapshot::Of(archiveFile);
+    const std::string prefix = (switches + archive + u' ').toStdString();
     for (qsizetype j = 0; j < count; ++j) {
         const QString& file = files[j];
         state.CurrentFile = file;
@@ -121,18 +120,16 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
             stopped = true;
             break;
         }
-        const QString command = switches + archive + u' ' + contents::QuoteCommandPath(file);
-        const app::ArchiverRun run =
-            door_.run(app::ArchiveKind::Lzh, command.toStdString(), {}, progress->InputWindow());
+        const app::ArchiverRun run = door_.run(
+            app::ArchiveKind::Lzh, prefix + contents::QuoteCommandPathUtf8(file.toStdString()), {},
+            progress->InputWindow());
         ++outcome.Runs;
-        const FileSnapshot after = FileSnapshot::Of(archiveFile);
         if (run.result != 0) {
             tally.Failed(QFileInfo(file).fileName(), run.output);
-        } else if (after.WrittenSince(before)) {
+        } else if (ReportsAdded(run.output)) {
             tally.Done();
             packed << file;
         }
-        before = after;
     }
 
     if (!stopped) {
@@ -159,6 +156,18 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     markNewArchiveModified();
     outcome.Finished = !stopped;
     return outcome;
+}
+
+bool PackOperation::ReportsAdded(const std::string& output) {
+    // The library reports each member it wrote on a line of its own.
+    for (std::size_t line = 0; line < output.size();) {
+        if (output.compare(line, 6, "added ") == 0) {
+            return true;
+        }
+        const std::size_t end = output.find('\n', line);
+        line = end == std::string::npos ? output.size() : end + 1;
+    }
+    return false;
 }
 
 bool PackOperation::HasSubdirectory(const QString& directory) {

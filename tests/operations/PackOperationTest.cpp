@@ -158,6 +158,21 @@ TEST_F(PackTest, AVanishedFileIsReportedAndTheOthersArePacked) {
     EXPECT_EQ(prompts.messages[1].icon, MessageIcon::Stop);
 }
 
+// A run that succeeds without writing anything (the archive offered to
+// itself) is not counted as a packed file.
+TEST_F(PackTest, OnlyFilesTheLibraryWroteAreCounted) {
+    window.archivePath = Q(temp / "doc.lzh");
+    settings.EndFlag = 1;
+    MakeArchive(temp / "doc.lzh", {{"old", "old"}}, temp / "made");
+    const PackOutcome outcome =
+        Real().PackFiles(QStringList{window.archivePath} + Files({{"a", "a"}}), false, false);
+    EXPECT_EQ(outcome.Runs, 2);
+    EXPECT_EQ(outcome.Packed, 1);
+    EXPECT_EQ(outcome.Failed, 0);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("1個のファイルを圧縮しました。")});
+    EXPECT_EQ(Listed(), (QStringList{QStringLiteral("old"), QStringLiteral("a")}));
+}
+
 TEST_F(PackTest, TheDeleteOptionRemovesOnlyWhatWasPacked) {
     window.archivePath = Q(temp / "doc.lzh");
     QStringList files = Files({{"a", "a"}, {"sub/b", "b"}});
