@@ -16,6 +16,18 @@ namespace kiri::lha {
 // comparison sort: block pricing builds many codes.
 void HuffmanBuilder::sortByFrequency(const std::uint32_t* freq, std::uint16_t* symbols,
                                      unsigned used) {
+    if (used <= 32) {
+        // Few symbols: an insertion sort (stable, too) beats the radix passes.
+        for (unsigned i = 1; i < used; ++i) {
+            const std::uint16_t symbol = symbols[i];
+            unsigned j = i;
+            for (; j > 0 && freq[symbols[j - 1]] > freq[symbol]; --j) {
+                symbols[j] = symbols[j - 1];
+            }
+            symbols[j] = symbol;
+        }
+        return;
+    }
     std::uint32_t largest = 0;
     for (unsigned i = 0; i < used; ++i) {
         largest = std::max(largest, freq[symbols[i]]);
