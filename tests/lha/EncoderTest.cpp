@@ -131,6 +131,27 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// Like machine code: literals spread over every byte value (nearly eight
+// bits each), yet half the data repeats pieces seen shortly before.
+Bytes codeLike(std::size_t size, std::uint32_t seed) {
+    const Bytes noise = random(size, seed);
+    Bytes out;
+    for (std::size_t at = 0; out.size() < size; at += 16) {
+        const std::size_t back = 16 * (1 + noise[at % size] % 200);
+        if (noise[(at + 1) % size] % 2 == 0 && back <= out.size()) {
+            const std::size_t from = out.size() - back;
+            for (std::size_t k = 0; k < 16; ++k) {
+                out.push_back(out[from + k]);
+            }
+        } else {
+            out.insert(out.end(), noise.begin() + static_cast<std::ptrdiff_t>(at % size),
+                       noise.begin() + static_cast<std::ptrdiff_t>(std::min(size, at % size + 16)));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
 std::uint32_t maxDistanceOf(const std::string& method) {
     return method == "-lh5-" ? 8192 : method == "-lh6-" ? 32768 : 65536;
 }
@@ -186,6 +207,8 @@ TEST(Encoder, RoundTripsThroughBothDecoders) {
         // 19 has no code of its own.
         {"zero runs in the c-table", fromAlphabet({0, 20, 23, 27, 46, 67, 69}, 3000, 51)},
         {"few literals", fromAlphabet({'a', 'b'}, 5000, 52)},
+        // Cut into more and smaller blocks than text is.
+        {"code-like", codeLike(300000, 53)},
     };
     for (const std::string& method : methods) {
         for (const Case& c : cases) {
@@ -367,6 +390,7 @@ TEST(Encoder, PeersExtractOurStreams) {
         {"run.bin", Bytes(70000, 'a')},
         {"spaces.txt", concat({toBytes("        leading blanks"), text(20000, 31)})},
         {"mixed.bin", concat({text(20000, 32), random(5000, 33), Bytes(3000, 0)})},
+        {"code.bin", codeLike(60000, 34)},
     };
     for (const std::string& method : methods) {
         for (const auto& [name, data] : inputs) {
