@@ -473,6 +473,7 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     const State& before = *previous.state_;
     const auto fileSize = static_cast<std::uint64_t>(now.st_size);
     std::vector<Member> found;
+    found.reserve(headers.size());
     WrittenHeaders reader(headers, fileSize);
     for (const WrittenHeader& header : headers) {
         auto result = HeaderReader::read(reader, header.offset);

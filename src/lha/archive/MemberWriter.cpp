@@ -413,6 +413,8 @@ MemberWriter::Encoded MemberWriter::assemble(const NewMember& request, const Wri
     encoded.path = m.path;
     encoded.headerSize = header.size();
     encoded.bytes = std::move(header);
+    // Room for the end marker that place() may put behind it.
+    encoded.bytes.reserve(encoded.bytes.size() + data.data.size() + 1);
     encoded.bytes.insert(encoded.bytes.end(), data.data.begin(), data.data.end());
     encoded.sourceBytes = m.originalSize;
     return encoded;
