@@ -406,9 +406,11 @@ MemberWriter::Encoded MemberWriter::assemble(const NewMember& request, const Wri
     m.type = MemberType::File;
     m.originalSize = static_cast<std::uint64_t>(status.st_size);
     m.method = m.originalSize == 0 || options.method == "-lh0-" ? "-lh0-" : options.method;
-    std::vector<std::uint8_t> header = describe(m, request, status);
+    // Everything is known beforehand: the header is built once, final.
     m.method = data.method;
-    finishMember(m.originalSize, data.crc, m, data.data.size(), header);
+    m.compressedSize = data.data.size();
+    m.crc = data.crc;
+    std::vector<std::uint8_t> header = describe(m, request, status);
     Encoded encoded;
     encoded.path = m.path;
     encoded.headerSize = header.size();

@@ -91,7 +91,8 @@ private:
     };
     static Prepared prepare(const NewMember& request, const WriteOptions& options);
     // Fills in what `st` tells of the member (its path from `request`) and
-    // builds its header with provisional sizes.
+    // builds its header with the sizes `m` holds (provisional ones while the
+    // data are still to come).
     static std::vector<std::uint8_t> describe(Member& m, const NewMember& request,
                                               const struct stat& st);
 

@@ -192,14 +192,14 @@ void Updater::plan() {
         // The same path twice: the later one wins.
         const auto twice = planned.find(p.key);
         if (twice != planned.end()) {
-            adds_[twice->second] = p;
+            adds_[twice->second] = std::move(p);
             continue;
         }
         planned[p.key] = adds_.size();
-        adds_.push_back(p);
         if (S_ISREG(st.st_mode)) {
             total_ += static_cast<std::uint64_t>(st.st_size);
         }
+        adds_.push_back(std::move(p));
     }
 }
 

@@ -21,6 +21,10 @@ namespace {
 // A path as stored with -x: as given, without a leading "/" and without
 // "." or ".." components, with "/" separators.
 std::string storedPath(const fs::path& given) {
+    const std::string& text = given.native();
+    if (!text.empty() && text != "." && text != ".." && text.find('/') == std::string::npos) {
+        return text; // a plain name, the common case
+    }
     std::string result;
     for (const fs::path& part : given.lexically_normal().relative_path()) {
         const std::string text = part.generic_string();
