@@ -278,7 +278,7 @@ std::uint64_t BlockWriter::buildCheapestTables(bool firstBlock) {
     buildTables(firstBlock, lzh::maxCodeBits);
     const std::uint64_t tables = tableBits();
     std::uint64_t bestBits = tables + symbolBits();
-    if (t_.singleCode >= 0 || tables * 64 < bestBits) {
+    if (t_.singleCode >= 0 || t_.usedCodes == 0 || tables * 64 < bestBits) {
         return bestBits; // the tables are too small a part for a flatter code to pay
     }
     const unsigned used = t_.usedCodes;
