@@ -84,7 +84,8 @@ public:
 
 private:
     void collectExisting(const std::string& name, const fs::path& disk, const struct stat& st) {
-        fs::path given(name);
+        // An absolute name is the path on disk already: not split again.
+        fs::path given = !name.empty() && name.front() == '/' ? disk : fs::path(name);
         if (!given.has_filename() && given.has_parent_path()) {
             given = given.parent_path(); // "src/" names the directory src
         }

@@ -34,7 +34,10 @@ const fs::path& CommandContext::workingDirectory() const {
 
 fs::path CommandContext::resolve(const std::string& path) const {
     fs::path given(path);
-    return given.is_absolute() ? given : workingDirectory() / given;
+    if (given.is_absolute()) {
+        return given; // moved out, not copied
+    }
+    return workingDirectory() / given;
 }
 
 namespace {
