@@ -125,10 +125,11 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The best of three, each after `prepare` (not timed).
-double best(const std::function<void()>& prepare, const std::function<void()>& work) {
+// The best of `runs`, each after `prepare` (not timed). The short runs of
+// packing take five, so that a busy machine disturbs the least of them less.
+double best(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 3) {
     double least = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < runs; ++i) {
         prepare();
         least = std::min(least, seconds(work));
     }
@@ -354,41 +355,51 @@ int main(int argc, char** argv) {
     const auto fresh = [&] { fs::remove(packed); };
     bool modified = false;
     operations::PackOperation pack(door, settings, window, prompts, modified);
-    const double packOurs = best(fresh, [&] {
-        const auto outcome = pack.PackFiles(files, false, false);
-        if (outcome.Packed != packCount) {
-            std::cerr << "packed " << outcome.Packed << " of " << packCount << "\n";
-        }
-    });
+    const double packOurs = best(
+        fresh,
+        [&] {
+            const auto outcome = pack.PackFiles(files, false, false);
+            if (outcome.Packed != packCount) {
+                std::cerr << "packed " << outcome.Packed << " of " << packCount << "\n";
+            }
+        },
+        5);
     // The same with the progress window that the user sees, its stop button
     // served (StopFlag 1).
     prompts.realProgressWindows = true;
     settings.StopFlag = 1;
-    const double packWindowed = best(fresh, [&] { pack.PackFiles(files, false, false); });
+    const double packWindowed = best(
+        fresh, [&] { pack.PackFiles(files, false, false); }, 5);
     prompts.realProgressWindows = false;
     settings.StopFlag = 0;
     QStringList relative;
     for (int i = 0; i < packCount; ++i) {
         relative << QStringLiteral("file%1.txt").arg(i);
     }
-    const double packPeer = best(fresh, [&] {
-        runTool(tool, QStringList{QStringLiteral("a"), window.archivePath} + relative, source);
-    });
+    const double packPeer = best(
+        fresh,
+        [&] {
+            runTool(tool, QStringList{QStringLiteral("a"), window.archivePath} + relative, source);
+        },
+        5);
     // The same appends made straight into the library, one command per file,
     // without the door and the operation: what the appends themselves cost.
     const std::string packedArgument = operations::ArchiveCommandArgument(window).toStdString();
-    const double packLibrary = best(fresh, [&] {
-        for (const QString& file : files) {
-            lha::runCommand("a " + packedArgument + " " + file.toStdString());
-        }
-    });
+    const double packLibrary = best(
+        fresh,
+        [&] {
+            for (const QString& file : files) {
+                lha::runCommand("a " + packedArgument + " " + file.toStdString());
+            }
+        },
+        5);
     std::printf("pack %d files                PackFiles      %8.3f s   kiri-lha a %8.3f s   "
                 "ratio %.2f (limit 1.5 on tmpfs)\n",
                 packCount, packOurs, packPeer, packOurs / packPeer);
     std::printf("  with its progress window and stop button:      %8.3f s, ratio %.2f\n",
                 packWindowed, packWindowed / packPeer);
-    std::printf("  of which the library's own one-file appends (runCommand per file, no door): "
-                "%.3f s, ratio %.2f\n",
+    std::printf("  the library's one-file appends alone (runCommand per file, no door, nothing "
+                "read ahead): %.3f s, ratio %.2f\n",
                 packLibrary, packLibrary / packPeer);
     // The door's hand-off to its worker thread and back, for a run that does nothing.
     app::LibraryRunner runner;
@@ -401,7 +412,7 @@ int main(int argc, char** argv) {
     std::printf("  the door's hand-off alone, %d empty runs: %.3f s, ratio %.2f\n", packCount,
                 handOff, handOff / packPeer);
     double floor = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         floor = std::min(floor, appendSystemCallsAlone(files, dir / "floor.bin"));
     }
     std::printf("  the system calls alone of %d durable one-file appends: %.3f s, ratio %.2f "
