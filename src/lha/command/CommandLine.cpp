@@ -151,9 +151,11 @@ std::vector<CommandToken> tokenizeCommand(std::string_view text) {
                 token.text += text[i++];
             }
         } else {
+            const std::size_t start = i;
             while (i < text.size() && !isBlank(text[i])) {
-                token.text += text[i++];
+                ++i;
             }
+            token.text.assign(text.substr(start, i - start));
         }
         token.length = i - token.offset;
         tokens.push_back(std::move(token));
@@ -179,7 +181,7 @@ std::string quoteForCommand(std::string_view word) {
 }
 
 CommandLine parseCommandLine(std::string_view text) {
-    const std::vector<CommandToken> tokens = tokenizeCommand(text);
+    std::vector<CommandToken> tokens = tokenizeCommand(text);
     if (tokens.empty()) {
         throw CommandLineError("empty command");
     }
@@ -203,8 +205,8 @@ CommandLine parseCommandLine(std::string_view text) {
     if (i == tokens.size()) {
         throw CommandLineError("no archive named");
     }
-    const CommandToken& archive = tokens[i++];
-    line.archive = archive.text;
+    CommandToken& archive = tokens[i++];
+    line.archive = std::move(archive.text);
     // The archive argument with the blank that follows it; when the command
     // ends right after it the blank is supplied, so the length is the same
     // as for the usual "archive + blank" form.
@@ -215,7 +217,7 @@ CommandLine parseCommandLine(std::string_view text) {
         line.targetDirectory = tokens[i++].text;
     }
     for (; i < tokens.size(); ++i) {
-        line.names.push_back(tokens[i].text);
+        line.names.push_back(std::move(tokens[i].text));
     }
     return line;
 }
