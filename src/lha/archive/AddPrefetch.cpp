@@ -199,8 +199,8 @@ bool AddPrefetch::prefetch(Entry& entry) const {
 std::optional<PrefetchedData> AddPrefetch::take(const std::filesystem::path& file,
                                                 const struct stat& now, const std::string& method) {
     std::unique_lock lock(mutex_);
-    if (method != method_) {
-        return std::nullopt;
+    if (stopping_ || method != method_) {
+        return std::nullopt; // no list, or one being ended
     }
     const std::size_t end = std::min(entries_.size(), consumed_ + filesAhead);
     std::size_t index = consumed_;
