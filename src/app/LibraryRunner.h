@@ -14,9 +14,12 @@ class QWidget;
 namespace kiri::app {
 
 // Runs library calls one at a time. Called on the application's thread, the
-// call goes to a worker thread while the caller spins an event loop, so the
-// windows keep painting and timers keep firing; the user's input waits
-// (RunInputFilter) except for the window that is to be served. Without an
+// call goes to a worker thread while the caller waits: half a millisecond
+// awake (most runs of the application add or extract one small member and
+// are over by then), then in an event loop, so the windows keep painting and
+// timers keep firing; during the loop the user's input waits
+// (RunInputFilter) except for the window that is to be served, and the wait
+// cursor shows when asked for. Without an
 // application, or from another thread, the call is made directly. One worker
 // thread, started with the first run, serves every run: the application
 // makes a run per member or file, and starting a thread for each cost more
