@@ -22,11 +22,14 @@ struct CutEffort {
 constexpr std::size_t longStretch = 8192;
 constexpr std::size_t refinedStretch = 2048;
 constexpr CutEffort usualEffort{512, 8, 16, 3, 64, 0};
-// Chunks whose literals cost nearly eight bits each (machine code, tables:
-// the matches carry the compression) gain from more and smaller blocks, and
-// the time they take is well below text's.
+// Chunks with a fair share of literals that cost nearly eight bits each
+// (machine code, tables: the matches carry the compression) gain from more
+// and smaller blocks, and the time they take is well below text's. Text
+// seldom qualifies: in a wide window its few literals left may cost as much,
+// but they are too few for finer blocks to pay.
 constexpr CutEffort denseEffort{256, 16, 32, 8, 16, 1};
 constexpr float denseLiteralBits = 7.0f;
+constexpr std::size_t denseLiteralShare = 16; // at least one byte in this many a literal
 
 const CutEffort& effortOf(bool dense) {
     return dense ? denseEffort : usualEffort;
@@ -68,7 +71,7 @@ bool ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::siz
     parser_.parse(data, length, available, model_, symbols_);
     // Data that hardly compresses gains nothing from a closer look at its blocks.
     thorough_ = !parser_.nearlyIncompressible(length);
-    dense_ = thorough_ && meanLiteralBits() >= denseLiteralBits;
+    dense_ = thorough_ && literalsDense(length);
     const unsigned blockPasses = params_.blockPasses + effortOf(dense_).extraPasses;
     for (unsigned pass = 0; pass < blockPasses && thorough_; ++pass) {
         reparseByBlocks(data, length);
@@ -76,8 +79,9 @@ bool ChunkEncoder::encode(const std::uint8_t* data, std::size_t length, std::siz
     return writeBlocks(symbols_.data(), symbols_.size(), out, maxBits);
 }
 
-// The literals' mean price in the chunk's parse.
-float ChunkEncoder::meanLiteralBits() const {
+// Whether the chunk's parse (of `length` bytes) has the literals that make
+// finer blocks pay: enough of them, and dear.
+bool ChunkEncoder::literalsDense(std::size_t length) const {
     float bits = 0;
     std::size_t literals = 0;
     for (const Symbol s : symbols_) {
@@ -86,7 +90,8 @@ float ChunkEncoder::meanLiteralBits() const {
             ++literals;
         }
     }
-    return literals == 0 ? 0 : bits / static_cast<float>(literals);
+    return literals > 0 && literals * denseLiteralShare >= length &&
+           bits >= denseLiteralBits * static_cast<float>(literals);
 }
 
 // Prices each stretch by the tables its own block would get, and parses the

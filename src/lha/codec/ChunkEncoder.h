@@ -44,7 +44,7 @@ public:
 private:
     bool writeBlocks(const Symbol* symbols, std::size_t count, BitWriter& out,
                      std::uint64_t maxBits);
-    float meanLiteralBits() const;
+    bool literalsDense(std::size_t length) const;
     void reparseByBlocks(const std::uint8_t* data, std::size_t length);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end);
     void findCuts(const Symbol* symbols, std::size_t begin, std::size_t end,
@@ -61,7 +61,7 @@ private:
     std::vector<Parser::PricedRegion> regions_;
     bool firstBlock_;
     bool thorough_ = true; // the chunk compresses: its blocks are worth more effort
-    bool dense_ = false;   // its literals cost nearly eight bits: more and smaller blocks pay
+    bool dense_ = false;   // many of its literals, each near eight bits: more, smaller blocks pay
 };
 
 } // namespace kiri::lha
