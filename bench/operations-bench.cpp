@@ -3,10 +3,14 @@
 //     ExtractEntries (one library run per member, the real door, the
 //     program's worker thread per run, no windows) against one
 //     `kiri-lha e` run extracting the same members;
-//   - 5,000 small files packed through PackFiles (one library run per file,
-//     each a durable append) against one `kiri-lha a` over the same files.
+//   - the corpus's 5,000 small files (--small-files) packed through PackFiles
+//     (one library run per file, each a durable append) against one
+//     `kiri-lha a` over the same files;
+//   - 5,000 files of about 30 bytes packed the same way: the work of a run
+//     itself, beside the system calls that a durable one-file append needs.
 // Usage: operations-bench --work DIR [--lha PATH] [--members N] [--extract K] [--pack M]
-// Prints the best of three timings of each and their ratio; no pass/fail.
+//                         [--small-files DIR]
+// Prints the best of several timings of each and their ratio; no pass/fail.
 
 #include "app/ArchiverLibraryImpl.h"
 #include "app/LibraryRunner.h"
@@ -236,8 +240,10 @@ void packCorpusFiles(const fs::path& tree, const fs::path& dir, const QString& t
         runTool(QStringLiteral("taskset"),
                 QStringList{QStringLiteral("-c"), QStringLiteral("0"), tool} + peerArguments, tree);
     });
-    std::printf("pack %lld files of %s   PackFiles -x1 %8.3f s   kiri-lha a -x1 %8.3f s   ratio "
-                "%.2f\n  against kiri-lha a -x1 on one processor (taskset) %.3f s: ratio %.2f\n",
+    std::printf("pack the corpus's %lld small files (%s)\n"
+                "                               PackFiles -x1 %8.3f s   kiri-lha a -x1 %8.3f s   "
+                "ratio %.2f (limit 1.5 on tmpfs)\n"
+                "  against kiri-lha a -x1 on one processor (taskset) %.3f s: ratio %.2f\n",
                 static_cast<long long>(files.size()), tree.string().c_str(), ours, peer,
                 ours / peer, oneCore, ours / oneCore);
     fs::remove(packed);
@@ -393,8 +399,8 @@ int main(int argc, char** argv) {
             }
         },
         5);
-    std::printf("pack %d files                PackFiles      %8.3f s   kiri-lha a %8.3f s   "
-                "ratio %.2f (limit 1.5 on tmpfs)\n",
+    std::printf("pack %d files of 30 bytes     PackFiles      %8.3f s   kiri-lha a %8.3f s   "
+                "ratio %.2f (the work of a run)\n",
                 packCount, packOurs, packPeer, packOurs / packPeer);
     std::printf("  with its progress window and stop button:      %8.3f s, ratio %.2f\n",
                 packWindowed, packWindowed / packPeer);

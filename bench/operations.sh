@@ -4,8 +4,8 @@
 # 100,000-member archive one run each, and packing 5,000 small files one
 # run each, on a tmpfs (/dev/shm: the work per file) and on the disk (the
 # flush latency of each durable append as well).
-# With KIRI_CORPUS set, the corpus's 5,000 small files are packed on the
-# tmpfs as well (PackFiles -x1 against kiri-lha a -x1).
+# With KIRI_CORPUS set, the corpus's 5,000 small files are packed as well
+# (PackFiles -x1 against kiri-lha a -x1), on the tmpfs and on the disk.
 # Usage: bench/operations.sh BUILD_DIR [DISK_DIR]
 # Figures are ratios against the tool; nothing here is a pass/fail test.
 set -eu
@@ -30,4 +30,11 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 mkdir -p "$disk"
 echo "## disk ($disk)"
-"$bench" --work "$disk" --lha "$build/bin/kiri-lha"
+small=()
+if [ -n "${KIRI_CORPUS:-}" ] && [ -d "$KIRI_CORPUS/small" ]; then
+  rm -rf "$disk/small"
+  cp -r "$KIRI_CORPUS/small" "$disk/small"
+  small=(--small-files "$disk/small")
+fi
+"$bench" --work "$disk" --lha "$build/bin/kiri-lha" "${small[@]}"
+rm -rf "$disk/small"
