@@ -27,13 +27,19 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// How long the caller and the worker wait awake for the other, and how long
-// of that they watch without giving the processor away.
-constexpr std::chrono::microseconds spinTime{500};
+// How long the caller waits awake for a run: long enough for a one-file
+// append to a disk, whose two flushes take about a millisecond, and far
+// below a frame, so that no window is seen to stop painting. Waking up from
+// an event loop costs a run of a small member more than the run itself.
+constexpr std::chrono::microseconds callerSpinTime{2000};
+// How long the worker waits awake for the next run: the application sends
+// its runs one after another.
+constexpr std::chrono::microseconds workerSpinTime{500};
+// How long of either they watch without giving the processor away.
 constexpr std::chrono::microseconds busyTime{50};
 
-// Waits until `ready` holds or the spin time is over; whether it holds.
-template <typename Ready> bool spinUntil(const Ready& ready) {
+// Waits until `ready` holds or `spinTime` is over; whether it holds.
+template <typename Ready> bool spinUntil(const Ready& ready, std::chrono::microseconds spinTime) {
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0;; ++round) {
         if (ready()) {
@@ -110,7 +116,7 @@ void LibraryRunner::serve() {
         // takes the next one without the sleep and wake-up of a wait.
         if (jobs_.empty() && !stopping_) {
             lock.unlock();
-            spinUntil([this] { return pending_.load(std::memory_order_acquire); });
+            spinUntil([this] { return pending_.load(std::memory_order_acquire); }, workerSpinTime);
             lock.lock();
         }
         queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -159,7 +165,8 @@ ArchiverRun LibraryRunner::run(const Call& call, const Options& options) {
     // A run of a small member is over in well under a frame: waiting a
     // moment for it spares the event loop's sleep and wake-up, and the wait
     // cursor and input filter, which nobody could see in that time.
-    if (spinUntil([&phase] { return phase.load(std::memory_order_acquire) != Running; })) {
+    if (spinUntil([&phase] { return phase.load(std::memory_order_acquire) != Running; },
+                  callerSpinTime)) {
         return result;
     }
     // A longer run: the windows paint and the timers fire meanwhile, while

@@ -14,7 +14,7 @@ class QWidget;
 namespace kiri::app {
 
 // Runs library calls one at a time. Called on the application's thread, the
-// call goes to a worker thread while the caller waits: half a millisecond
+// call goes to a worker thread while the caller waits: two milliseconds
 // awake (most runs of the application add or extract one small member and
 // are over by then), then in an event loop, so the windows keep painting and
 // timers keep firing; during the loop the user's input waits
