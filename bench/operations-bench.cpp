@@ -140,11 +140,12 @@ double best(const std::function<void()>& prepare, const std::function<void()>& w
     return least;
 }
 
-// The system calls that one durable one-file append cannot do without, and
-// nothing else: look at the file and the archive, read the file, write the
-// member and the end marker, flush, write the commit byte, flush. Timed over
-// the same files, it is the least that any packing of one run per file can
-// cost on this machine.
+// The system calls of a plain durable one-file append, and nothing else:
+// look at the file and the archive, open and read the file, open the
+// archive, write the member and the end marker, flush, write the commit
+// byte, flush. Timed over the same files, it shows what the system calls of
+// one run per file cost on this machine (a run of ours, with the archive's
+// descriptor kept and the file read ahead, makes fewer).
 double appendSystemCallsAlone(const QStringList& files, const fs::path& scratch) {
     const int archive = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (archive < 0) {
@@ -421,8 +422,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) {
         floor = std::min(floor, appendSystemCallsAlone(files, dir / "floor.bin"));
     }
-    std::printf("  the system calls alone of %d durable one-file appends: %.3f s, ratio %.2f "
-                "(the least one run per file can cost here)\n",
+    std::printf("  the system calls alone of %d plain durable one-file appends (16 each; a run "
+                "of ours makes 7): %.3f s, ratio %.2f\n",
                 packCount, floor, floor / packPeer);
     if (!smallFiles.empty()) {
         packCorpusFiles(smallFiles, dir, tool, door, settings, window, prompts);
