@@ -64,6 +64,22 @@ public:
     static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path,
                                                      const struct stat& known);
 
+    // openCached() for an archive of at most `maxMembers` members; for a
+    // larger one nothing is kept and null is returned (after reading the
+    // headers up to that many; the same archive, unchanged, is then not read
+    // again for it).
+    static std::shared_ptr<const Archive> openCachedWithin(const std::filesystem::path& path,
+                                                           std::size_t maxMembers);
+    static std::shared_ptr<const Archive> openCachedWithin(const std::filesystem::path& path,
+                                                           const struct stat& known,
+                                                           std::size_t maxMembers);
+
+    // An index of only the members that `keep` accepts, for a command on an
+    // archive too large to index whole: its memory is that of the members
+    // kept. Not cached.
+    static std::shared_ptr<const Archive>
+    openFiltered(const std::filesystem::path& path, const std::function<bool(const Member&)>& keep);
+
     // Opens the archive without indexing it: the file is checked and its
     // first member found, nothing more. memberList() is empty, problems()
     // holds only what finding the first member met, endOffset() is not
@@ -121,7 +137,11 @@ public:
 private:
     struct State;
     explicit Archive(std::unique_ptr<State> state);
-    static std::unique_ptr<State> openState(const std::filesystem::path& path, bool index);
+    // With `index`, at most `maxMembers` members (TooManyMembers beyond), and
+    // only those `keep` accepts when it is given.
+    static std::unique_ptr<State>
+    openState(const std::filesystem::path& path, bool index, std::size_t maxMembers,
+              const std::function<bool(const Member&)>* keep = nullptr);
     std::unique_ptr<State> state_;
 };
 

@@ -512,6 +512,53 @@ TEST_F(CommandInterpreterTest, RepeatedCommandsReadTheArchiveOnce) {
     EXPECT_EQ(archiveIndexLoads(), loads + 1);
 }
 
+// An archive with more members than a named command may index whole is
+// indexed with only the members its names may reach: every named command
+// selects, lists, tests and extracts exactly what it does with the whole index.
+TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheSame) {
+    writeFile(work / "README.TXT", "upper\n");
+    writeFile(work / "readme.txt", "lower\n");
+    writeFile(work / "docs/a.txt", "docs a\n");
+    writeFile(work / "longfilename.txt", "long\n");
+    writeFile(work / "a*.txt", "literal star\n");
+    packFixture();
+    for (const char* file :
+         {"README.TXT", "readme.txt", "docs/a.txt", "longfilename.txt", "a*.txt"}) {
+        ASSERT_EQ(run(std::string("a -x1 ") + arc + " \"" + file + "\"").status, 0);
+    }
+    const std::vector<std::string> commands = {
+        "l -x " + arc + " a.txt",          // the top-level member alone
+        "l -x " + arc + " -p docs/a.txt",  // by whole path
+        "v " + arc + " README.TXT",        // case decides first
+        "l " + arc + " Readme.Txt",        // then without regard to case
+        "l " + arc + " LONGFILE.TXT",      // the 8.3 form
+        "l " + arc + " *.c",               // a pattern
+        "l " + arc + " a*.txt",            // a real name with a star
+        "l " + arc + " src\\main.c",       // "\" separators
+        "l " + arc + " nothing.txt a.txt", // one name reaches nothing
+        "t " + arc + " *.c 日本語.txt",
+        "e -m1 " + arc + " " + (dir / "out1").string() + "/ *.TXT",
+        "x -m1 " + arc + " " + (dir / "out2").string() + "/ src/*",
+    };
+    std::vector<CommandResult> whole;
+    for (const std::string& command : commands) {
+        whole.push_back(run(command));
+    }
+    const auto out1 = readTreeNames(dir / "out1");
+    fs::remove_all(dir / "out1");
+    fs::remove_all(dir / "out2");
+    setIndexMemberBudget(3);
+    setMtime(archive, std::time(nullptr) - 60); // the cached index no longer serves
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const CommandResult some = run(commands[i]);
+        EXPECT_EQ(some.status, whole[i].status) << commands[i];
+        EXPECT_EQ(some.output, whole[i].output) << commands[i];
+    }
+    setIndexMemberBudget(400'000);
+    EXPECT_EQ(readTreeNames(dir / "out1"), out1);
+    EXPECT_EQ(readFile(dir / "out2/src/main.c"), "int main() { return 0; }\n");
+}
+
 TEST_F(CommandInterpreterTest, RunsFromSeveralThreads) {
     packFixture();
     std::vector<std::thread> threads;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -193,7 +194,16 @@ void Archive::State::openFile(const fs::path& archivePath) {
 
 // Opens the file and finds its first member; with `index`, reads every
 // header into the member index as well.
-std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool index) {
+namespace {
+
+// Thrown out of a walk that would index more members than it may.
+struct TooManyMembers {};
+
+} // namespace
+
+std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool index,
+                                                   std::size_t maxMembers,
+                                                   const std::function<bool(const Member&)>* keep) {
     auto state = std::make_unique<State>();
     state->openFile(path);
     try {
@@ -204,8 +214,15 @@ std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool in
         if (index) {
             // Straight into the compact records: no second copy of a long list.
             MemberList& members = state->members;
-            state->walk(reader, state->start,
-                        [&members](Member&& member) { members.push(member); });
+            state->walk(reader, state->start, [&](Member&& member) {
+                if (keep && !(*keep)(member)) {
+                    return;
+                }
+                if (members.size() >= maxMembers) {
+                    throw TooManyMembers{};
+                }
+                members.push(member);
+            });
         }
     } catch (const std::system_error& e) {
         throw ArchiveError(path.string() + ": " + e.what());
@@ -213,12 +230,19 @@ std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool in
     return state;
 }
 
+std::shared_ptr<const Archive>
+Archive::openFiltered(const fs::path& path, const std::function<bool(const Member&)>& keep) {
+    return std::shared_ptr<const Archive>(
+        new Archive(openState(path, true, std::numeric_limits<std::size_t>::max(), &keep)));
+}
+
 std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
-    return std::shared_ptr<const Archive>(new Archive(openState(path, true)));
+    return std::shared_ptr<const Archive>(
+        new Archive(openState(path, true, std::numeric_limits<std::size_t>::max())));
 }
 
 std::shared_ptr<const Archive> Archive::openUnindexed(const fs::path& path) {
-    return std::shared_ptr<const Archive>(new Archive(openState(path, false)));
+    return std::shared_ptr<const Archive>(new Archive(openState(path, false, 0)));
 }
 
 Archive::MemberWalk Archive::walk() const {
@@ -313,10 +337,14 @@ struct CacheEntry {
     off_t size = 0;
     timespec mtime{};
     std::shared_ptr<const Archive> archive;
+    std::size_t members = 0; // for tooLarge: more members than this
 };
 
 std::mutex cacheMutex;
 CacheEntry cache;
+// The archive last found to hold more members than an index was allowed,
+// while it is unchanged (no index is kept with it).
+CacheEntry tooLarge;
 
 // The application names one archive in every command: its key is made once
 // (lexically_normal splits and joins every component), and handed out by
@@ -365,16 +393,42 @@ std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
 }
 
 std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const struct stat& known) {
+    return openCachedWithin(path, known, std::numeric_limits<std::size_t>::max());
+}
+
+std::shared_ptr<const Archive> Archive::openCachedWithin(const fs::path& path,
+                                                         std::size_t maxMembers) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+    }
+    return openCachedWithin(path, st, maxMembers);
+}
+
+std::shared_ptr<const Archive>
+Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::size_t maxMembers) {
     const fs::path& key = cacheKey(path);
     struct stat st = known;
     std::lock_guard lock(cacheMutex);
     if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
         return cache.archive;
     }
+    if (tooLarge.path.native() == key.native() && sameFile(tooLarge, st) &&
+        maxMembers <= tooLarge.members) {
+        return nullptr;
+    }
     // The stale index is let go before the new one is read, so that the two
     // are not held at once.
     cache = CacheEntry{};
-    auto archive = open(path);
+    std::shared_ptr<const Archive> archive;
+    try {
+        archive = std::shared_ptr<const Archive>(new Archive(openState(path, true, maxMembers)));
+    } catch (const TooManyMembers&) {
+        // What was read is let go here.
+        tooLarge =
+            CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, nullptr, maxMembers};
+        return nullptr;
+    }
     // Remember what the open file really is, in case it changed after stat().
     struct stat opened {};
     if (::fstat(archive->state_->file->get(), &opened) == 0) {

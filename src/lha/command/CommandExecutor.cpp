@@ -71,10 +71,35 @@ bool readsMemberByMember(const CommandContext& context) {
     return context.line.names.empty() && !Archive::cachedIndex(context.archivePath());
 }
 
+namespace {
+
+// About 50 MiB of index with its name tables: beyond it a named command
+// indexes only the members its names may reach, so that its memory stays
+// bounded whatever the archive's size (each such command then reads the
+// headers again).
+std::atomic<std::size_t> indexMemberBudget{400'000};
+
+} // namespace
+
+void setIndexMemberBudget(std::size_t members) {
+    indexMemberBudget = members;
+}
+
 SelectedMembers selectForCommand(const CommandContext& context) {
-    SelectedMembers selected{openArchiveForCommand(context.archivePath()), {}};
-    selected.selection =
-        selectMembers(*selected.opened.names, context.line.names, context.line.switches.wholePath);
+    const fs::path path = context.archivePath();
+    const std::vector<std::string>& names = context.line.names;
+    const bool wholePath = context.line.switches.wholePath;
+    SelectedMembers selected;
+    if (names.empty()) {
+        selected.opened = openArchiveForCommand(path);
+    } else if (auto archive = Archive::openCachedWithin(path, indexMemberBudget.load())) {
+        selected.opened = namesFor(std::move(archive));
+    } else {
+        auto some = Archive::openFiltered(
+            path, [&](const Member& member) { return maySelect(member.path, names, wholePath); });
+        selected.opened = {some, std::make_shared<const MemberIndex>(some->memberList())};
+    }
+    selected.selection = selectMembers(*selected.opened.names, names, wholePath);
     return selected;
 }
 

@@ -49,4 +49,9 @@ OpenedArchive openArchiveForCommand(const std::filesystem::path& path);
 OpenedArchive openArchiveForCommand(const std::filesystem::path& path, const struct stat& known);
 std::uint64_t archiveIndexLoads();
 
+// How many members an archive may have for a named command to index it
+// whole (and keep the index for the next command); beyond it the command
+// indexes only the members its names may reach. For tests.
+void setIndexMemberBudget(std::size_t members);
+
 } // namespace kiri::lha

@@ -50,6 +50,9 @@ public:
     static std::string_view pathOf(const Member& member);
     static std::string_view pathOf(std::string_view memberPath);
     static std::string_view lastComponent(std::string_view path);
+    // The key a member is entered under: its path, or its last component, in
+    // a form.
+    static std::string memberKey(std::string_view memberPath, Form form, bool byPath);
 
 private:
     // The tables, shared by the indexes over one growing member storage.
@@ -62,7 +65,6 @@ private:
         bool built[3][2] = {};
     };
     MemberIndex(MemberList members, std::shared_ptr<Tables> tables);
-    static std::string memberKey(std::string_view memberPath, Form form, bool byPath);
     static void enter(Tables& tables, int form, int byPath, std::size_t from);
 
     MemberList members_;

@@ -157,6 +157,36 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
     return selection;
 }
 
+bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath) {
+    const std::string_view path = MemberIndex::pathOf(memberPath);
+    const std::string_view last = MemberIndex::lastComponent(path);
+    for (const std::string& rawName : names) {
+        const std::string name = normalisedName(rawName);
+        if (MemberIndex::memberKey(memberPath, Form::Exact, true) == rawName) {
+            return true;
+        }
+        // Whether by path or by last component: the wider test takes both.
+        for (const bool byPath : {true, false}) {
+            if (!byPath && wholePath) {
+                continue;
+            }
+            for (const Form form : {Form::Exact, Form::FoldCase}) {
+                if (MemberIndex::memberKey(memberPath, form, byPath) ==
+                    MemberIndex::keyOf(form, name)) {
+                    return true;
+                }
+            }
+            if (MemberIndex::memberKey(memberPath, Form::EightThree, byPath) == upperAscii(name)) {
+                return true;
+            }
+            if (hasWildcards(name) && wildcardMatch(name, byPath ? path : last, true)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 MemberSelection selectMembers(const std::vector<Member>& members,
                               const std::vector<std::string>& names, bool wholePath) {
     return selectMembers(MemberIndex(members), names, wholePath);

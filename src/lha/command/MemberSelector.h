@@ -44,6 +44,12 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
 MemberSelection selectMembers(const std::vector<Member>& members,
                               const std::vector<std::string>& names, bool wholePath);
 
+// Whether any of `names` could reach a member of `memberPath` in some step
+// above: a wider test than selectMembers(), which decides among the members
+// it passes. An archive too large to index whole is indexed with only these
+// members, and the selection over them is the one over all.
+bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath);
+
 // The 8.3 display form of one name component, as the application's entry
 // lines show it: upper-cased, at most 12 bytes, base cut to 8 before the dot,
 // blanks dropped ("readme.first" -> "README.FIR", "longfilename.txt" ->
