@@ -54,6 +54,19 @@ void letSettle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 
+// `count` files src/f0, src/f1, ... holding `text` and their number, last
+// changed long ago.
+std::vector<fs::path> settledFiles(const TempDir& dir, int count, const std::string& text) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i) {
+        const fs::path path = dir / "src" / ("f" + std::to_string(i));
+        writeFile(path, text + std::to_string(i));
+        setTimes(path, 1'600'000'000);
+        files.push_back(path);
+    }
+    return files;
+}
+
 std::uint64_t used() {
     return AddPrefetch::instance().used();
 }
@@ -96,13 +109,7 @@ TEST(AddPrefetch, ArchiveIsTheOneTheCommandsAloneMake) {
 
 TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
     TempDir dir;
-    std::vector<fs::path> files;
-    for (int i = 0; i < 8; ++i) {
-        const fs::path path = dir / "src" / ("f" + std::to_string(i));
-        writeFile(path, "first version " + std::to_string(i));
-        setTimes(path, 1'600'000'000);
-        files.push_back(path);
-    }
+    const std::vector<fs::path> files = settledFiles(dir, 8, "first version ");
     letSettle();
     const std::uint64_t before = used();
     prefetchAdditions(files);
@@ -127,13 +134,7 @@ TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
 // after the list ended, still add what they name.
 TEST(AddPrefetch, CommandsOffTheListAddWhatTheyName) {
     TempDir dir;
-    std::vector<fs::path> files;
-    for (int i = 0; i < 6; ++i) {
-        const fs::path path = dir / "src" / ("f" + std::to_string(i));
-        writeFile(path, "content " + std::to_string(i));
-        setTimes(path, 1'600'000'000);
-        files.push_back(path);
-    }
+    const std::vector<fs::path> files = settledFiles(dir, 6, "content ");
     writeFile(dir / "other", "not on the list");
     letSettle();
     prefetchAdditions(files);

@@ -47,28 +47,6 @@ timespec earlier(timespec t, long nanoseconds) {
     return t;
 }
 
-// The whole of a regular file of `size` bytes; nothing when it reads
-// otherwise.
-std::optional<std::vector<std::uint8_t>> readExactly(int fd, std::size_t size) {
-    std::vector<std::uint8_t> bytes(size + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled != size) {
-        return std::nullopt;
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
 } // namespace
 
 AddPrefetch& AddPrefetch::instance() {
@@ -182,13 +160,15 @@ bool AddPrefetch::prefetch(Entry& entry) const {
     if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, linkStatus)) {
         return false;
     }
-    const auto bytes = readExactly(file.get(), static_cast<std::size_t>(opened.st_size));
-    // Changed while it was read: the command reads it itself.
-    if (!bytes || ::fstat(file.get(), &after) != 0 || !sameFile(after, opened)) {
-        return false;
-    }
     try {
-        entry.data = MemberWriter::encodeData(*bytes, method_);
+        const std::vector<std::uint8_t> bytes =
+            file.readWhole(static_cast<std::size_t>(opened.st_size));
+        // Changed while it was read: the command reads it itself.
+        if (bytes.size() != static_cast<std::size_t>(opened.st_size) ||
+            ::fstat(file.get(), &after) != 0 || !sameFile(after, opened)) {
+            return false;
+        }
+        entry.data = MemberWriter::encodeData(bytes, method_);
     } catch (const std::exception&) {
         return false;
     }

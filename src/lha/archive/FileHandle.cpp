@@ -61,6 +61,27 @@ std::size_t FileHandle::read(void* data, std::size_t size) const {
     return done;
 }
 
+std::vector<std::uint8_t> FileHandle::readWhole(std::size_t size) const {
+    std::vector<std::uint8_t> data(size + 1);
+    std::size_t filled = 0;
+    while (filled < data.size()) {
+        const std::size_t want = data.size() - filled;
+        const ssize_t n = ::read(fd_, data.data() + filled, want);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "read");
+        }
+        filled += static_cast<std::size_t>(n);
+        if (n == 0 || (static_cast<std::size_t>(n) < want && filled == size)) {
+            break;
+        }
+    }
+    data.resize(filled);
+    return data;
+}
+
 void FileHandle::writeAt(std::uint64_t offset, const void* data, std::size_t size) const {
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kiri::lha {
 
@@ -31,6 +32,10 @@ public:
     std::size_t readAt(std::uint64_t offset, void* data, std::size_t size) const;
     // Reads up to `size` bytes from the current position.
     std::size_t read(void* data, std::size_t size) const;
+    // The rest of a regular file expected to hold `size` more bytes, read
+    // with room for one more (a file that grew reads longer): usually one
+    // read, since a regular file reads short only at its end.
+    std::vector<std::uint8_t> readWhole(std::size_t size) const;
     void writeAt(std::uint64_t offset, const void* data, std::size_t size) const;
     // Makes what was written durable (fdatasync).
     void sync() const;

@@ -153,31 +153,6 @@ private:
     std::size_t at_ = 0;
 };
 
-// The whole of a small source, with one byte of room to tell that it grew;
-// the length read is checked against the member's size afterwards.
-std::vector<std::uint8_t> readWhole(const FileHandle& source, const Member& m) {
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(m.originalSize) + 1);
-    std::size_t filled = 0;
-    while (filled < data.size()) {
-        const std::size_t want = data.size() - filled;
-        const ssize_t n = ::read(source.get(), data.data() + filled, want);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw MemberError(m.path + ": cannot read: " + errnoText(errno));
-        }
-        filled += static_cast<std::size_t>(n);
-        // A regular file reads short only at its end: the size it was
-        // stat()ed with, read short, needs no further read to tell so.
-        if (n == 0 || (static_cast<std::size_t>(n) < want && filled == m.originalSize)) {
-            break;
-        }
-    }
-    data.resize(filled);
-    return data;
-}
-
 // Checks that the whole source was read and builds the final header, of the
 // provisional one's length.
 void finishMember(std::uint64_t read, std::uint16_t crc, Member& m, std::uint64_t packed,
@@ -359,9 +334,11 @@ std::optional<MemberWriter::Encoded> MemberWriter::encode(const NewMember& reque
     try {
         // The whole file in memory, read once: encoded from there, and
         // stored from there when it does not shrink.
-        const std::vector<std::uint8_t> data = readWhole(prepared.source, m);
-        if (data.size() != m.originalSize) {
-            finishMember(data.size(), 0, m, 0, prepared.header); // says how it changed
+        std::vector<std::uint8_t> data;
+        try {
+            data = prepared.source.readWhole(static_cast<std::size_t>(m.originalSize));
+        } catch (const std::system_error& e) {
+            throw MemberError(m.path + ": cannot read: " + e.code().message());
         }
         PrefetchedData stored = encodeData(data, m.method);
         m.method = stored.method;
