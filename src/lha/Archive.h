@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -167,6 +168,10 @@ public:
 
     // Members handed out or stepped over so far, and their files' bytes.
     std::size_t count() const { return count_; }
+    // Where the next header would be: after the last member handed out or
+    // stepped over; at the end, the end marker's offset, the file's end or
+    // the damaged header's offset, as endOffset() of an index.
+    std::uint64_t position() const { return pos_; }
     std::uint64_t originalBytes() const { return originalBytes_; }
     // Those met so far: what ended the walk, after a damaged start.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -270,7 +275,10 @@ struct WriteOptions {
 struct UpdateRequest {
     std::vector<NewMember> add;      // replaces members of the same path
     bool onlyNewer = false;          // `u`: replace only when the file is newer than the member
-    std::vector<std::string> remove; // member paths to delete
+    std::vector<std::string> remove; // member paths to delete (of several, the last)
+    // Members to delete, by the offset of their header in the archive: each
+    // one selected, also among several of one path.
+    std::vector<std::uint64_t> removeAt;
     // Name tables a caller keeps over `indexed`: the member whose path,
     // without a trailing "/", is the key. When the archive read for the
     // change is `indexed`, the new names are looked up here instead of in a
@@ -280,6 +288,11 @@ struct UpdateRequest {
     // The archive path's lstat(), when the caller has just taken it: the
     // change then does not take it again.
     std::optional<struct stat> archiveStatus;
+    // The most members the archive may have for the change to index it
+    // (and keep the index for the next command). A larger archive is read
+    // header by header instead, once to plan the change and once more to
+    // copy it, in memory that does not grow with it.
+    std::size_t indexMemberLimit = std::numeric_limits<std::size_t>::max();
 };
 
 struct UpdateResult {

@@ -590,3 +590,53 @@ TEST(CommandModes, AreRemembered) {
 }
 
 } // namespace
+
+// Additions and deletions on an archive with more members than a change may
+// index read its headers one by one instead: each change writes exactly the
+// bytes it writes through the whole index. The archive holds two members of
+// one path (as another archiver may leave them): a deletion takes both, an
+// addition replaces the later.
+TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameBytes) {
+    packFixture();
+    // The fixture again behind itself, without the first end marker.
+    std::string twice = readFile(archive);
+    twice.pop_back();
+    twice += readFile(archive);
+    writeFile(work / "new.txt", "new\n");
+    writeFile(work / "docs/b.txt", "docs b\n");
+    const fs::path indexed = dir / "indexed.lzh", walked = dir / "walked.lzh";
+    writeFile(indexed, twice);
+    writeFile(walked, twice);
+    setMtime(work / "src/main.c", std::time(nullptr) - 3600);
+    const std::vector<std::string> changes = {
+        "a -x1 ARC new.txt",            // a new name: appended in place
+        "a -x1 ARC docs/b.txt new.txt", // one new, one replaced: rewritten
+        "u -x1 ARC src/main.c",         // not newer
+        "u -x1 ARC a.txt",              // newer than neither copy: both older
+        "d ARC new.txt",
+        "d ARC 日本語.txt",  // both copies
+        "d ARC src/*",       // a pattern (src/main.c, not below)
+        "d ARC nothing.txt", // no such member, nothing written
+    };
+    for (const std::string& change : changes) {
+        const auto on = [&](const fs::path& arcPath) {
+            std::string command = change;
+            command.replace(command.find("ARC"), 3, arcPath.string() + " ");
+            return run(command);
+        };
+        setIndexMemberBudget(400'000);
+        const CommandResult whole = on(indexed);
+        setIndexMemberBudget(3);
+        const CommandResult some = on(walked);
+        setIndexMemberBudget(400'000);
+        EXPECT_EQ(some.status, whole.status) << change;
+        EXPECT_EQ(some.output, whole.output) << change;
+        EXPECT_EQ(readFile(walked), readFile(indexed)) << change;
+    }
+    const auto entries =
+        parseListing(run("l -x " + walked.string() + " ").output, walked.string().size() + 1);
+    EXPECT_EQ(pathsOf(entries),
+              (std::vector<std::string>{"a.txt", "src/lib/util.c", "my docs/read me.txt", "a.txt",
+                                        "src/lib/util.c", "my docs/read me.txt", "docs/b.txt"}));
+    EXPECT_EQ(run("t " + walked.string() + " ").status, 0);
+}

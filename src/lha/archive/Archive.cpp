@@ -317,8 +317,9 @@ bool Archive::MemberWalk::step(bool decode) {
             problems_.push_back(offsetText(pos_) + ": " + path +
                                 ": data run past the end of the file (truncated archive)");
             ended_ = true;
+        } else {
+            pos_ = dataEnd;
         }
-        pos_ = dataEnd;
         ++count_;
         originalBytes_ += originalSize;
         return true;

@@ -23,10 +23,12 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kiri::lha {
 
@@ -65,6 +67,7 @@ struct PlannedAdd {
     std::string key;                     // normalised path, no trailing "/"
     std::optional<std::size_t> replaces; // the index of the member of the same path
     std::uint64_t size = 0;              // a file's size when planned
+    struct stat status {};               // its lstat() when planned
 };
 
 void syncDirectory(const fs::path& dir) {
@@ -92,7 +95,25 @@ public:
     UpdateResult run();
 
 private:
-    void plan();
+    // The old archive: its index, or (larger than the request allows) only
+    // its file, whose headers are then walked.
+    void openOld();
+    // The files to add: stat, stored path, the later of one path twice.
+    void planAdds();
+    // Which old members go and which are replaced, looked up in the index...
+    void resolveByIndex();
+    // ...or found by one walk over the headers, for an archive not indexed.
+    void resolveByWalk();
+    // An old member of the path of adds_[add]; false when the file is left
+    // out as not newer.
+    bool replaceWith(std::size_t add, std::size_t ordinal, std::int64_t mtime,
+                     const std::string& path);
+    void markRemoved(std::size_t ordinal, const std::string& path);
+    // Leaves the additions marked out, renumbering replacement_.
+    void dropSkipped(const std::vector<bool>& skipped);
+    // Calls visit(ordinal, headerOffset, end) for each old member in order.
+    void forEachOldMember(
+        const std::function<void(std::size_t, std::uint64_t, std::uint64_t)>& visit) const;
     std::uint64_t totalBytes() const;
     // Writes one new member; on a source problem records the failure and
     // returns nothing.
@@ -116,9 +137,12 @@ private:
     const ProgressCallback& progress_;
     const ParallelAdd::Settings& settings_;
     std::shared_ptr<const Archive> old_;
+    bool walked_ = false;      // old_ is not indexed: its members are walked
+    std::uint64_t oldEnd_ = 0; // old_->endOffset(), or where the walk ended
     struct stat oldStat_ {};
     std::vector<PlannedAdd> adds_;
-    std::vector<bool> removed_;
+    std::vector<bool> removed_;                      // per old member
+    std::map<std::size_t, std::size_t> replacement_; // old member -> adds_ index
     UpdateResult result_;
     std::uint64_t done_ = 0, total_ = 0;
 };
@@ -128,40 +152,25 @@ void Updater::fail(const std::string& why) const {
                        (old_ ? "; the archive is unchanged" : "; no archive was written"));
 }
 
-void Updater::plan() {
-    // The member of a path: through the caller's name tables when they are
-    // over the archive read here, else through a map of every path, made
-    // only when needed.
-    std::map<std::string, std::size_t> byPath;
-    bool mapped = false;
-    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
-        if (request_.findPath && request_.indexed == old_) {
-            return request_.findPath(key);
-        }
-        if (!mapped) {
-            const MemberList& members = old_->memberList();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                byPath[pathKey(members[i].path)] = i;
-            }
-            mapped = true;
-        }
-        const auto it = byPath.find(key);
-        return it == byPath.end() ? std::nullopt : std::optional<std::size_t>(it->second);
-    };
+void Updater::openOld() {
+    old_ = Archive::openCachedWithin(path_, oldStat_, request_.indexMemberLimit);
     if (old_) {
-        const MemberList& members = old_->memberList();
-        removed_.assign(members.size(), false);
-        for (const std::string& name : request_.remove) {
-            auto hit = find(pathKey(MemberWriter::normalizedPath(name, false)));
-            if (!hit) {
-                hit = find(pathKey(name));
-            }
-            if (hit && !removed_[*hit]) {
-                removed_[*hit] = true;
-                result_.removed.push_back(members[*hit].path);
-            }
+        oldEnd_ = old_->endOffset();
+        if (!old_->problems().empty()) {
+            fail("damaged (" + old_->problems().front() + ")");
         }
+        return;
     }
+    old_ = Archive::openUnindexed(path_);
+    walked_ = true;
+    struct stat opened {};
+    if (!old_->isFile(oldStat_) || ::stat(path_.c_str(), &opened) != 0 ||
+        opened.st_size != oldStat_.st_size) {
+        fail("changed while being read");
+    }
+}
+
+void Updater::planAdds() {
     std::map<std::string, std::size_t> planned;
     for (const NewMember& add : request_.add) {
         struct stat st {};
@@ -172,35 +181,193 @@ void Updater::plan() {
             continue;
         }
         PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)),
-                     std::nullopt,
-                     S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0};
+                     std::nullopt, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
+                     st};
         if (p.key.empty()) {
             result_.failures.push_back(add.archivePath + ": empty member name");
             continue;
         }
-        if (old_) {
-            const auto hit = find(p.key);
-            if (hit && !removed_[*hit]) {
-                const Member& existing = old_->memberList()[*hit];
-                if (request_.onlyNewer && st.st_mtim.tv_sec <= existing.mtime) {
-                    result_.skipped.push_back(existing.path);
-                    continue;
-                }
-                p.replaces = *hit;
-            }
-        }
         // The same path twice: the later one wins.
-        const auto twice = planned.find(p.key);
-        if (twice != planned.end()) {
-            adds_[twice->second] = std::move(p);
+        const auto [it, fresh] = planned.try_emplace(p.key, adds_.size());
+        if (!fresh) {
+            adds_[it->second] = std::move(p);
             continue;
-        }
-        planned[p.key] = adds_.size();
-        if (S_ISREG(st.st_mode)) {
-            total_ += static_cast<std::uint64_t>(st.st_size);
         }
         adds_.push_back(std::move(p));
     }
+}
+
+void Updater::markRemoved(std::size_t ordinal, const std::string& path) {
+    if (!removed_[ordinal]) {
+        removed_[ordinal] = true;
+        result_.removed.push_back(path);
+    }
+}
+
+bool Updater::replaceWith(std::size_t add, std::size_t ordinal, std::int64_t mtime,
+                          const std::string& path) {
+    PlannedAdd& p = adds_[add];
+    if (request_.onlyNewer && p.status.st_mtim.tv_sec <= mtime) {
+        result_.skipped.push_back(path);
+        return false;
+    }
+    p.replaces = ordinal;
+    replacement_[ordinal] = add;
+    return true;
+}
+
+void Updater::resolveByIndex() {
+    // The member of a path: through the caller's name tables when they are
+    // over the archive read here, else through a map of every path, made
+    // only when needed.
+    const MemberList& members = old_->memberList();
+    std::map<std::string, std::size_t> byPath;
+    bool mapped = false;
+    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
+        if (request_.findPath && request_.indexed == old_) {
+            return request_.findPath(key);
+        }
+        if (!mapped) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                byPath[pathKey(std::string(members.path(i)))] = i;
+            }
+            mapped = true;
+        }
+        const auto it = byPath.find(key);
+        return it == byPath.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    };
+    removed_.assign(members.size(), false);
+    if (!request_.removeAt.empty()) {
+        const std::set<std::uint64_t> at(request_.removeAt.begin(), request_.removeAt.end());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const Member m = members[i];
+            if (at.count(m.headerOffset) != 0) {
+                markRemoved(i, m.path);
+            }
+        }
+    }
+    for (const std::string& name : request_.remove) {
+        auto hit = find(pathKey(MemberWriter::normalizedPath(name, false)));
+        if (!hit) {
+            hit = find(pathKey(name));
+        }
+        if (hit) {
+            markRemoved(*hit, std::string(members.path(*hit)));
+        }
+    }
+    std::vector<bool> skipped(adds_.size(), false);
+    for (std::size_t a = 0; a < adds_.size(); ++a) {
+        const auto hit = find(adds_[a].key);
+        if (hit && !removed_[*hit]) {
+            const Member existing = members[*hit];
+            skipped[a] = !replaceWith(a, *hit, existing.mtime, existing.path);
+        }
+    }
+    dropSkipped(skipped);
+}
+
+void Updater::resolveByWalk() {
+    // Each path asked for, and the last member found under it.
+    struct Found {
+        std::optional<std::size_t> ordinal;
+        std::int64_t mtime = 0;
+        std::string path;
+    };
+    std::unordered_map<std::string, Found> byPath;
+    for (const std::string& name : request_.remove) {
+        byPath.try_emplace(pathKey(MemberWriter::normalizedPath(name, false)));
+        byPath.try_emplace(pathKey(name));
+    }
+    for (const PlannedAdd& add : adds_) {
+        byPath.try_emplace(add.key);
+    }
+    const std::set<std::uint64_t> at(request_.removeAt.begin(), request_.removeAt.end());
+    Archive::MemberWalk walk = old_->walk();
+    while (const Member* m = walk.next()) {
+        const std::size_t ordinal = walk.count() - 1;
+        removed_.push_back(false);
+        if (!at.empty() && at.count(m->headerOffset) != 0) {
+            removed_[ordinal] = true;
+            result_.removed.push_back(m->path);
+        }
+        const auto it = byPath.find(pathKey(m->path));
+        if (it != byPath.end()) {
+            it->second = Found{ordinal, m->mtime, m->path};
+        }
+    }
+    if (!walk.problems().empty()) {
+        fail("damaged (" + walk.problems().front() + ")");
+    }
+    oldEnd_ = walk.position();
+    const auto lookup = [&](const std::string& key) -> const Found* {
+        const auto it = byPath.find(key);
+        return it != byPath.end() && it->second.ordinal ? &it->second : nullptr;
+    };
+    for (const std::string& name : request_.remove) {
+        const Found* hit = lookup(pathKey(MemberWriter::normalizedPath(name, false)));
+        if (!hit) {
+            hit = lookup(pathKey(name));
+        }
+        if (hit) {
+            markRemoved(*hit->ordinal, hit->path);
+        }
+    }
+    std::vector<bool> skipped(adds_.size(), false);
+    for (std::size_t a = 0; a < adds_.size(); ++a) {
+        const Found* hit = lookup(adds_[a].key);
+        if (hit && !removed_[*hit->ordinal]) {
+            skipped[a] = !replaceWith(a, *hit->ordinal, hit->mtime, hit->path);
+        }
+    }
+    dropSkipped(skipped);
+}
+
+void Updater::dropSkipped(const std::vector<bool>& skipped) {
+    std::vector<PlannedAdd> kept;
+    kept.reserve(adds_.size());
+    replacement_.clear();
+    for (std::size_t a = 0; a < adds_.size(); ++a) {
+        if (skipped[a]) {
+            continue;
+        }
+        if (adds_[a].replaces) {
+            replacement_[*adds_[a].replaces] = kept.size();
+        }
+        kept.push_back(std::move(adds_[a]));
+    }
+    adds_ = std::move(kept);
+}
+
+void Updater::forEachOldMember(
+    const std::function<void(std::size_t, std::uint64_t, std::uint64_t)>& visit) const {
+    if (!walked_) {
+        const MemberList& members = old_->memberList();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const Member m = members[i];
+            visit(i, m.headerOffset, m.dataOffset + m.compressedSize);
+        }
+        return;
+    }
+    Archive::MemberWalk walk = old_->walk();
+    std::uint64_t from = walk.position();
+    while (walk.skip()) {
+        if (walk.count() > removed_.size()) {
+            throw ArchiveError("changed while being updated");
+        }
+        visit(walk.count() - 1, from, walk.position());
+        from = walk.position();
+    }
+    if (!walk.problems().empty() || walk.count() != removed_.size()) {
+        throw ArchiveError("changed while being updated");
+    }
+}
+
+std::uint64_t Updater::totalBytes() const {
+    std::uint64_t total = 0;
+    for (const PlannedAdd& add : adds_) {
+        total += add.size;
+    }
+    return total;
 }
 
 ParallelAdd::Job Updater::job(const PlannedAdd& add) const {
@@ -257,16 +424,14 @@ bool Updater::canAppend() const {
     if (!result_.removed.empty()) {
         return false;
     }
-    for (const PlannedAdd& add : adds_) {
-        if (add.replaces) {
-            return false;
-        }
+    if (!replacement_.empty()) {
+        return false;
     }
     // Only where nothing but the end marker follows the last member: bytes
     // after the marker are no member, and new members are not put behind
     // them (a rewrite ends the archive at its marker).
     const auto size = static_cast<std::uint64_t>(oldStat_.st_size);
-    return size == old_->endOffset() || size == old_->endOffset() + 1;
+    return size == oldEnd_ || size == oldEnd_ + 1;
 }
 
 std::shared_ptr<const FileHandle> Updater::openForAppend() const {
@@ -290,7 +455,7 @@ std::shared_ptr<const FileHandle> Updater::openForAppend() const {
 void Updater::append() {
     const std::shared_ptr<const FileHandle> handle = openForAppend();
     const FileHandle& out = *handle;
-    const std::uint64_t marker = old_->endOffset();
+    const std::uint64_t marker = oldEnd_;
     const auto originalSize = static_cast<std::uint64_t>(oldStat_.st_size);
     const auto restore = [&] {
         // The end marker back first, in case the commit byte went out.
@@ -344,7 +509,7 @@ void Updater::append() {
         out.sync();
         // The next command on this archive reads none of it again.
         struct stat now {};
-        if (::fstat(out.get(), &now) == 0) {
+        if (!walked_ && ::fstat(out.get(), &now) == 0) {
             try {
                 Archive::openAppended(*old_, headers, pos, now, handle);
             } catch (const std::exception&) {
@@ -385,22 +550,10 @@ void Updater::rewrite() {
     std::size_t kept = 0;
     try {
         std::uint64_t pos = 0;
-        std::map<std::size_t, const PlannedAdd*> replacement;
-        for (const PlannedAdd& add : adds_) {
-            if (add.replaces) {
-                replacement[*add.replaces] = &add;
-            }
-        }
         // Replacements in the old members' order, then the new names.
         std::vector<ParallelAdd::Job> jobs;
-        if (old_) {
-            const MemberList& members = old_->memberList();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                const auto it = replacement.find(i);
-                if (!removed_[i] && it != replacement.end()) {
-                    jobs.push_back(job(*it->second));
-                }
-            }
+        for (const auto& [ordinal, add] : replacement_) {
+            jobs.push_back(job(adds_[add]));
         }
         for (const PlannedAdd& add : adds_) {
             if (!add.replaces) {
@@ -415,24 +568,22 @@ void Updater::rewrite() {
         };
         if (old_) {
             copy(0, old_->startOffset()); // a self-extractor's stub stays in front
-            const MemberList& members = old_->memberList();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                const Member& m = members[i];
-                if (removed_[i]) {
-                    continue;
+            forEachOldMember([&](std::size_t ordinal, std::uint64_t from, std::uint64_t to) {
+                if (removed_[ordinal]) {
+                    return;
                 }
-                const auto it = replacement.find(i);
-                if (it != replacement.end()) {
-                    if (auto written = writeMember(encoder, out, pos, *it->second, false)) {
+                const auto it = replacement_.find(ordinal);
+                if (it != replacement_.end()) {
+                    if (auto written = writeMember(encoder, out, pos, adds_[it->second], false)) {
                         pos = written->end;
                         ++kept;
-                        continue;
+                        return;
                     }
                     // The new file cannot be stored: keep the old member.
                 }
-                copy(m.headerOffset, m.dataOffset + m.compressedSize - m.headerOffset);
+                copy(from, to - from);
                 ++kept;
-            }
+            });
         }
         for (const PlannedAdd& add : adds_) {
             if (add.replaces) {
@@ -506,13 +657,16 @@ UpdateResult Updater::run() {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
         }
     } else if (oldStat_.st_size > 0) {
-        // What is indexed is the file of that stat: what we change.
-        old_ = Archive::openCached(path_, oldStat_);
-        if (!old_->problems().empty()) {
-            fail("damaged (" + old_->problems().front() + ")");
-        }
+        // What is read is the file of that stat: what we change.
+        openOld();
     }
-    plan();
+    planAdds();
+    if (old_ && walked_) {
+        resolveByWalk();
+    } else if (old_) {
+        resolveByIndex();
+    }
+    total_ = totalBytes();
     if (adds_.empty() && result_.removed.empty()) {
         return result_;
     }

@@ -190,16 +190,23 @@ CommandReport runAdd(const CommandContext& context) {
     if (::lstat(archivePath.c_str(), &archiveLink) == 0 && S_ISREG(archiveLink.st_mode)) {
         request.archiveStatus = archiveLink;
     }
+    // An archive of more members than an index may take is left to the
+    // change, which reads its headers one by one.
+    request.indexMemberLimit = indexMemberBudget();
     try {
-        opened = request.archiveStatus ? openArchiveForCommand(archivePath, archiveLink)
-                                       : openArchiveForCommand(archivePath);
+        struct stat known = archiveLink;
+        if (request.archiveStatus || ::stat(archivePath.c_str(), &known) == 0) {
+            opened = openArchiveWithinBudget(archivePath, known);
+        }
+    } catch (const ArchiveError&) {
+    }
+    if (opened) {
         request.indexed = opened->archive;
         request.findPath = [names = opened->names](std::string_view key) {
             const auto found = names->find(MemberIndex::Form::Exact, true, key);
             // Of several members under one path the last is the one replaced.
             return found.empty() ? std::nullopt : std::optional<std::size_t>(found.back());
         };
-    } catch (const ArchiveError&) {
     }
     FileCollector::IsArchive isArchive;
     struct stat archiveStat {};

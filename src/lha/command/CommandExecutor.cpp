@@ -67,6 +67,15 @@ OpenedArchive openArchiveForCommand(const fs::path& path, const struct stat& kno
     return namesFor(Archive::openCached(path, known));
 }
 
+std::optional<OpenedArchive> openArchiveWithinBudget(const fs::path& path,
+                                                     const struct stat& known) {
+    auto archive = Archive::openCachedWithin(path, known, indexMemberBudget());
+    if (!archive) {
+        return std::nullopt;
+    }
+    return namesFor(std::move(archive));
+}
+
 bool readsMemberByMember(const CommandContext& context) {
     return context.line.names.empty() && !Archive::cachedIndex(context.archivePath());
 }
@@ -77,12 +86,16 @@ namespace {
 // indexes only the members its names may reach, so that its memory stays
 // bounded whatever the archive's size (each such command then reads the
 // headers again).
-std::atomic<std::size_t> indexMemberBudget{400'000};
+std::atomic<std::size_t> memberBudget{400'000};
 
 } // namespace
 
 void setIndexMemberBudget(std::size_t members) {
-    indexMemberBudget = members;
+    memberBudget = members;
+}
+
+std::size_t indexMemberBudget() {
+    return memberBudget.load();
 }
 
 SelectedMembers selectForCommand(const CommandContext& context) {
@@ -92,7 +105,7 @@ SelectedMembers selectForCommand(const CommandContext& context) {
     SelectedMembers selected;
     if (names.empty()) {
         selected.opened = openArchiveForCommand(path);
-    } else if (auto archive = Archive::openCachedWithin(path, indexMemberBudget.load())) {
+    } else if (auto archive = Archive::openCachedWithin(path, indexMemberBudget())) {
         selected.opened = namesFor(std::move(archive));
     } else {
         auto some = Archive::openFiltered(

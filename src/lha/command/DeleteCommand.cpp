@@ -1,4 +1,5 @@
 #include "lha/Archive.h"
+#include "lha/command/CommandExecutor.h"
 #include "lha/command/Commands.h"
 #include "lha/command/MemberSelector.h"
 
@@ -13,10 +14,9 @@ CommandReport runDelete(const CommandContext& context) {
         return report;
     }
     const std::filesystem::path archivePath = context.archivePath();
-    const OpenedArchive opened = openArchiveForCommand(archivePath);
-    const auto& archive = opened.archive;
-    const MemberSelection selection =
-        selectMembers(*opened.names, context.line.names, context.line.switches.wholePath);
+    // Of an archive too large to index, only the members the names may reach.
+    const SelectedMembers selected = selectForCommand(context);
+    const MemberSelection& selection = selected.selection;
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
@@ -24,8 +24,12 @@ CommandReport runDelete(const CommandContext& context) {
         return report;
     }
     UpdateRequest request;
+    request.indexMemberLimit = indexMemberBudget();
+    // By their headers: each member selected goes, also one of several
+    // under the same path.
+    const MemberList& members = selected.opened.archive->memberList();
     for (const std::size_t index : selection.indices) {
-        request.remove.push_back(archive->memberList()[index].path);
+        request.removeAt.push_back(members[index].headerOffset);
     }
     WriteOptions options;
     options.method = context.line.switches.method;
