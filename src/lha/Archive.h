@@ -267,13 +267,35 @@ struct NewMember {
     std::optional<struct stat> status;
 };
 
+// The files of an addition one at a time, so that adding any number of
+// files needs no list of them in memory. A change reads it twice: once to
+// plan (which files are new, which replace a member, how many bytes in
+// all), once more to write the new ones.
+class AdditionSource {
+public:
+    virtual ~AdditionSource() = default;
+    // Back to the first file, for the next pass.
+    virtual void rewind() = 0;
+    // The next file, or null after the last; valid until the next call. It
+    // gives each archive path once.
+    virtual const NewMember* next() = 0;
+};
+
 struct WriteOptions {
     std::string method = "-lh5-"; // -lh5-, -lh6-, -lh7-; -lh0- stores every member
     int headerLevel = 2;          // 0, 1 or 2
 };
 
 struct UpdateRequest {
-    std::vector<NewMember> add;      // replaces members of the same path
+    std::vector<NewMember> add; // replaces members of the same path; of one path twice, the later
+    // The files to add, in place of `add`: read twice, each file held only
+    // while it is planned or written (besides those that replace a member,
+    // and all of them for an archive not indexed).
+    AdditionSource* additions = nullptr;
+    // Told of each member written and of each file left out as not newer,
+    // as it happens, in place of listing them in the result (for an addition
+    // of any size). A member told is in the archive once the change returns.
+    std::function<void(const std::string& path, bool added)> report;
     bool onlyNewer = false;          // `u`: replace only when the file is newer than the member
     std::vector<std::string> remove; // member paths to delete (of several, the last)
     // Members to delete, by the offset of their header in the archive: each
@@ -296,8 +318,10 @@ struct UpdateRequest {
 };
 
 struct UpdateResult {
-    std::vector<std::string> added;   // archive paths written
-    std::vector<std::string> skipped; // not newer (u)
+    std::vector<std::string> added;   // archive paths written (without a report callback)
+    std::vector<std::string> skipped; // not newer (u; without a report callback)
+    std::size_t addedCount = 0;       // members written
+    std::size_t skippedCount = 0;
     std::vector<std::string> removed;
     std::vector<std::string> failures; // "path: reason" for files that could not be added
 };

@@ -640,3 +640,58 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
                                         "src/lib/util.c", "my docs/read me.txt", "docs/b.txt"}));
     EXPECT_EQ(run("t " + walked.string() + " ").status, 0);
 }
+
+// The files of an addition are found while they are written, by a walk made
+// once to plan and once to write: names that reach one path give it once,
+// in the order of the first, and neither the archive nor the new file that
+// replaces it goes into itself.
+TEST_F(CommandInterpreterTest, NamesThatMeetGiveEachPathOnceAndTheArchiveIsNotTakenIn) {
+    const struct Case {
+        std::string command;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a -x1 ARC a.txt ./a.txt a.txt", {"a.txt"}},
+        {"a -r2 -x1 ARC src src/lib", {"src/", "src/lib/", "src/lib/util.c", "src/main.c"}},
+        {"a ARC *.txt a*", {"a.txt", "日本語.txt"}},
+        {"a -r2 ARC src \"my docs\"",
+         {"src/", "src/lib/", "src/lib/util.c", "src/main.c", "my docs/", "my docs/read me.txt"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(archive);
+        std::string command = c.command;
+        command.replace(command.find("ARC"), 3, arc);
+        const CommandResult result = run(command);
+        ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
+        std::vector<std::string> paths;
+        const auto written = Archive::open(archive);
+        for (const Member& member : written->members()) {
+            paths.push_back(member.path);
+        }
+        EXPECT_EQ(paths, c.expected) << command;
+    }
+    // The working directory into an archive inside it: made new (its
+    // temporary file is in the tree when it is walked again to be written),
+    // then added to in place.
+    for (int i = 0; i < 300; ++i) {
+        writeFile(work / "many" / (std::to_string(i) + ".txt"), std::to_string(i));
+    }
+    const std::string inside = (work / "self.lzh").string() + " ";
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            writeFile(work / "later.txt", "later\n");
+        }
+        const CommandResult result = run("a -r2 -x1 " + inside);
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::vector<std::string> paths;
+        const auto written = Archive::open(work / "self.lzh");
+        for (const Member& member : written->members()) {
+            paths.push_back(member.path);
+        }
+        EXPECT_EQ(std::count_if(
+                      paths.begin(), paths.end(),
+                      [](const std::string& p) { return p.find("self.lzh") != std::string::npos; }),
+                  0)
+            << round;
+        EXPECT_EQ(paths.size(), round == 0 ? 309u : 310u) << round;
+    }
+}

@@ -11,26 +11,15 @@ unsigned ParallelAdd::defaultThreads() {
     return threads;
 }
 
-ParallelAdd::ParallelAdd(std::vector<Job> jobs, const WriteOptions& options,
+ParallelAdd::ParallelAdd(const WriteOptions& options, const Settings& settings)
+    : options_(options), settings_(settings) {
+}
+
+ParallelAdd::ParallelAdd(const std::vector<Job>& jobs, const WriteOptions& options,
                          const Settings& settings)
-    : jobs_(std::move(jobs)), options_(options), settings_(settings), slots_(jobs_.size()),
-      held_(jobs_.size(), 0) {
-    std::size_t small = 0;
-    for (std::size_t i = 0; i < jobs_.size(); ++i) {
-        small += !streamed(i);
-    }
-    // One small member (the application adds one file per command) gains
-    // nothing from a thread.
-    if (settings_.threads <= 1 || small < 2) {
-        return;
-    }
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(settings_.threads, small));
-    try {
-        for (std::size_t i = 0; i < count; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for; with none, the writer streams all.
+    : ParallelAdd(options, settings) {
+    for (const Job& job : jobs) {
+        push(job);
     }
 }
 
@@ -43,6 +32,7 @@ void ParallelAdd::stop() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    jobsGiven_.notify_all();
     roomFreed_.notify_all();
     for (std::thread& worker : workers_) {
         worker.join();
@@ -50,70 +40,128 @@ void ParallelAdd::stop() {
     workers_.clear();
 }
 
-bool ParallelAdd::streamed(std::size_t index) const {
-    return jobs_[index].size > settings_.memberLimit;
+bool ParallelAdd::streamed(const Job& job) const {
+    return job.size > settings_.memberLimit;
+}
+
+void ParallelAdd::push(const Job& job) {
+    push(std::vector<Job>{job});
+}
+
+void ParallelAdd::push(const std::vector<Job>& jobs) {
+    if (jobs.empty()) {
+        return;
+    }
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Job& job : jobs) {
+            entries_.emplace_back().job = job;
+            ++given_;
+            smallGiven_ += !streamed(job);
+        }
+        wake = waitingForJobs_ > 0;
+    }
+    if (wake) {
+        jobsGiven_.notify_all();
+    }
+    // One small member (the application adds one file per command) gains
+    // nothing from a thread.
+    while (settings_.threads > 1 && smallGiven_ >= 2 && workers_.size() < settings_.threads &&
+           workers_.size() < smallGiven_) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for; with none, the writer encodes all.
+            break;
+        }
+    }
 }
 
 void ParallelAdd::work() {
     std::unique_lock lock(mutex_);
     while (true) {
-        while (nextToEncode_ < jobs_.size() && streamed(nextToEncode_)) {
+        // Jobs the writer took before this worker came are not encoded.
+        nextToEncode_ = std::max(nextToEncode_, nextToTake_);
+        while (nextToEncode_ < given_ && streamed(entry(nextToEncode_).job)) {
             ++nextToEncode_;
         }
-        if (stopping_ || nextToEncode_ == jobs_.size()) {
+        if (stopping_) {
             return;
         }
-        const Job& job = jobs_[nextToEncode_];
+        if (nextToEncode_ == given_) {
+            ++waitingForJobs_;
+            jobsGiven_.wait(lock);
+            --waitingForJobs_;
+            continue;
+        }
+        const Job job = entry(nextToEncode_).job;
         // Always room for one: the writer waits for the member after the
         // ones it holds, never for one that waits for room.
         if (inFlight_ > 0 && inFlight_ + job.size > settings_.bytesInFlight) {
+            ++waitingForRoom_;
             roomFreed_.wait(lock);
+            --waitingForRoom_;
             continue;
         }
         const std::size_t index = nextToEncode_++;
         inFlight_ += job.size;
         peak_ = std::max(peak_, inFlight_);
         lock.unlock();
-        Slot slot;
+        std::optional<MemberWriter::Encoded> encoded;
+        std::exception_ptr error;
         try {
-            slot.encoded = MemberWriter::encode(*job.member, options_, settings_.memberLimit);
+            encoded = MemberWriter::encode(*job.member, options_, settings_.memberLimit);
         } catch (...) {
-            slot.error = std::current_exception();
+            error = std::current_exception();
         }
-        slot.ready = true;
         // Counted from now on by what it holds: mostly far less than its
         // source, about as much when it is stored.
-        const std::uint64_t held = slot.encoded ? slot.encoded->bytes.capacity() : 0;
+        const std::uint64_t held = encoded ? encoded->bytes.capacity() : 0;
         lock.lock();
         inFlight_ = inFlight_ - job.size + held;
-        held_[index] = held;
         peak_ = std::max(peak_, inFlight_);
-        slots_[index] = std::move(slot);
+        Entry& done = entry(index);
+        done.encoded = std::move(encoded);
+        done.error = error;
+        done.held = held;
+        done.ready = true;
         slotReady_.notify_all();
     }
 }
 
 std::optional<MemberWriter::Encoded> ParallelAdd::take(const NewMember& expected) {
     std::unique_lock lock(mutex_);
-    if (nextToTake_ == jobs_.size() || jobs_[nextToTake_].member != &expected) {
+    if (nextToTake_ == given_ || entry(nextToTake_).job.member != &expected) {
         throw std::logic_error("members taken out of order");
     }
     // The member taken before has been written: its bytes are free.
-    if (nextToTake_ > 0 && !streamed(nextToTake_ - 1)) {
-        inFlight_ -= held_[nextToTake_ - 1];
-        roomFreed_.notify_all();
+    if (heldByLastTaken_ > 0) {
+        inFlight_ -= heldByLastTaken_;
+        heldByLastTaken_ = 0;
+        if (waitingForRoom_ > 0) {
+            roomFreed_.notify_all();
+        }
     }
-    const std::size_t index = nextToTake_++;
-    if (workers_.empty() || streamed(index)) {
+    const std::size_t index = nextToTake_;
+    if (workers_.empty() || streamed(entry(index).job)) {
+        ++nextToTake_;
+        entries_.pop_front();
+        ++firstEntry_;
         return std::nullopt;
     }
-    slotReady_.wait(lock, [&] { return slots_[index].ready; });
-    Slot slot = std::move(slots_[index]);
-    slots_[index] = Slot{};
-    if (slot.error) {
-        std::rethrow_exception(slot.error);
+    // A worker encodes it, if none has begun yet: they start at the job
+    // the writer waits for.
+    slotReady_.wait(lock, [&] { return entry(index).ready; });
+    ++nextToTake_;
+    Entry taken = std::move(entries_.front());
+    entries_.pop_front();
+    ++firstEntry_;
+    heldByLastTaken_ = taken.held;
+    if (taken.error) {
+        std::rethrow_exception(taken.error);
     }
-    return std::move(slot.encoded);
+    return std::move(taken.encoded);
 }
 
 std::uint64_t ParallelAdd::peakBytesInFlight() const {

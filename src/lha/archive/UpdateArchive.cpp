@@ -19,6 +19,7 @@
 #include "lha/codec/Encoder.h"
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -63,11 +64,10 @@ private:
 };
 
 struct PlannedAdd {
-    NewMember member;
+    NewMember member;                    // with its lstat() as status
     std::string key;                     // normalised path, no trailing "/"
     std::optional<std::size_t> replaces; // the index of the member of the same path
     std::uint64_t size = 0;              // a file's size when planned
-    struct stat status {};               // its lstat() when planned
 };
 
 void syncDirectory(const fs::path& dir) {
@@ -85,36 +85,91 @@ std::string temporaryName(const fs::path& archivePath) {
     return "." + archivePath.filename().string() + suffix;
 }
 
+// The stored path's key of an archive path as given.
+std::string keyOf(const std::string& archivePath) {
+    return pathKey(MemberWriter::normalizedPath(archivePath, false));
+}
+
+// UpdateRequest::add as a source: of one path given twice, the later file
+// goes in, in the earlier one's place.
+class ListedAdditions : public AdditionSource {
+public:
+    explicit ListedAdditions(const std::vector<NewMember>& list) : list_(list) {
+        std::map<std::string, std::size_t> last;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto [it, fresh] = last.try_emplace(keyOf(list[i].archivePath), i);
+            if (fresh) {
+                order_.push_back(i);
+            } else {
+                replacedBy_[it->second] = i;
+                it->second = i;
+            }
+        }
+        // The first of a path stands for the last one.
+        for (std::size_t& index : order_) {
+            for (auto it = replacedBy_.find(index); it != replacedBy_.end();
+                 it = replacedBy_.find(index)) {
+                index = it->second;
+            }
+        }
+    }
+    void rewind() override { next_ = 0; }
+    const NewMember* next() override {
+        return next_ < order_.size() ? &list_[order_[next_++]] : nullptr;
+    }
+
+private:
+    const std::vector<NewMember>& list_;
+    std::vector<std::size_t> order_;
+    std::map<std::size_t, std::size_t> replacedBy_;
+    std::size_t next_ = 0;
+};
+
+// Additions planned and not yet written, a window ahead of the writer, so
+// that the encoders have work while what is held stays bounded.
+constexpr std::size_t additionsAhead = 1024;
+
 class Updater {
 public:
     Updater(const fs::path& path, const UpdateRequest& request, const WriteOptions& options,
             const ProgressCallback& progress, const ParallelAdd::Settings& settings)
         : path_(path), request_(request), options_(options), progress_(progress),
-          settings_(settings) {}
+          settings_(settings), listed_(request.add),
+          source_(request.additions ? *request.additions : listed_) {}
 
     UpdateResult run();
 
 private:
+    enum class Kind { New, Replaces, NotNewer };
+
     // The old archive: its index, or (larger than the request allows) only
     // its file, whose headers are then walked.
     void openOld();
-    // The files to add: stat, stored path, the later of one path twice.
-    void planAdds();
-    // Which old members go and which are replaced, looked up in the index...
-    void resolveByIndex();
-    // ...or found by one walk over the headers, for an archive not indexed.
-    void resolveByWalk();
-    // An old member of the path of adds_[add]; false when the file is left
-    // out as not newer.
-    bool replaceWith(std::size_t add, std::size_t ordinal, std::int64_t mtime,
-                     const std::string& path);
+    // A file to add as planned: its lstat and stored path; nothing (after
+    // recording the failure) when it cannot be.
+    std::optional<PlannedAdd> planned(const NewMember& add);
+    // The member of a path in the old index, not removed.
+    std::optional<std::size_t> existing(const std::string& key);
+    // What a planned file does to the indexed archive.
+    Kind kindOf(const PlannedAdd& add);
+    // The first pass over the additions with an index: which are new, which
+    // replace a member (held), which are not newer; the bytes in all.
+    void planByIndex();
+    // The removals through the index.
+    void removeByIndex();
+    // Everything by one walk over the headers, for an archive not indexed:
+    // the additions are all held.
+    void planByWalk();
     void markRemoved(std::size_t ordinal, const std::string& path);
-    // Leaves the additions marked out, renumbering replacement_.
-    void dropSkipped(const std::vector<bool>& skipped);
+    // The additions under new names, for writing: the next into `window`
+    // (false at the end).
+    bool nextNew(std::deque<PlannedAdd>& window);
+    // Fills `window` ahead of the writer, handing each one to `encoder`.
+    void fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder);
+    void rewindNew();
     // Calls visit(ordinal, headerOffset, end) for each old member in order.
     void forEachOldMember(
         const std::function<void(std::size_t, std::uint64_t, std::uint64_t)>& visit) const;
-    std::uint64_t totalBytes() const;
     // Writes one new member; on a source problem records the failure and
     // returns nothing.
     // With `endMarkerAfter`, a member built in memory is written with an end
@@ -123,8 +178,9 @@ private:
                                                      std::uint64_t offset, const PlannedAdd& add,
                                                      bool holdFirstByte,
                                                      bool endMarkerAfter = false);
+    void told(const std::string& path, bool added);
     // What ParallelAdd needs of one addition.
-    ParallelAdd::Job job(const PlannedAdd& add) const;
+    static ParallelAdd::Job job(const PlannedAdd& add);
     bool canAppend() const;
     std::shared_ptr<const FileHandle> openForAppend() const;
     void append();
@@ -136,11 +192,24 @@ private:
     const WriteOptions& options_;
     const ProgressCallback& progress_;
     const ParallelAdd::Settings& settings_;
+    ListedAdditions listed_;
+    AdditionSource& source_;
     std::shared_ptr<const Archive> old_;
     bool walked_ = false;      // old_ is not indexed: its members are walked
     std::uint64_t oldEnd_ = 0; // old_->endOffset(), or where the walk ended
     struct stat oldStat_ {};
+    // The member of a path through a map of every path, made when needed.
+    std::map<std::string, std::size_t> byPath_;
+    bool mapped_ = false;
+    // The additions held: those replacing a member, or all when walked_.
     std::vector<PlannedAdd> adds_;
+    bool allHeld_ = false;
+    std::size_t nextHeld_ = 0;
+    std::size_t newNames_ = 0;
+    // Files whose lstat failed when planned: not added when they reappear.
+    std::set<std::string> failedKeys_;
+    // The file being written to, which a second pass over a tree may meet.
+    struct stat output_ {};
     std::vector<bool> removed_;                      // per old member
     std::map<std::size_t, std::size_t> replacement_; // old member -> adds_ index
     UpdateResult result_;
@@ -170,31 +239,60 @@ void Updater::openOld() {
     }
 }
 
-void Updater::planAdds() {
-    std::map<std::string, std::size_t> planned;
-    for (const NewMember& add : request_.add) {
-        struct stat st {};
-        if (add.status) {
-            st = *add.status;
-        } else if (::lstat(add.source.c_str(), &st) != 0) {
-            result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
-            continue;
-        }
-        PlannedAdd p{add, pathKey(MemberWriter::normalizedPath(add.archivePath, false)),
-                     std::nullopt, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
-                     st};
-        if (p.key.empty()) {
-            result_.failures.push_back(add.archivePath + ": empty member name");
-            continue;
-        }
-        // The same path twice: the later one wins.
-        const auto [it, fresh] = planned.try_emplace(p.key, adds_.size());
-        if (!fresh) {
-            adds_[it->second] = std::move(p);
-            continue;
-        }
-        adds_.push_back(std::move(p));
+std::optional<PlannedAdd> Updater::planned(const NewMember& add) {
+    PlannedAdd p{add, keyOf(add.archivePath), std::nullopt, 0};
+    if (p.key.empty()) {
+        result_.failures.push_back(add.archivePath + ": empty member name");
+        failedKeys_.insert(p.key);
+        return std::nullopt;
     }
+    if (!p.member.status) {
+        struct stat st {};
+        if (::lstat(add.source.c_str(), &st) != 0) {
+            result_.failures.push_back(add.archivePath + ": " + errnoText(errno));
+            failedKeys_.insert(p.key);
+            return std::nullopt;
+        }
+        p.member.status = st;
+    }
+    if (S_ISREG(p.member.status->st_mode)) {
+        p.size = static_cast<std::uint64_t>(p.member.status->st_size);
+    }
+    return p;
+}
+
+std::optional<std::size_t> Updater::existing(const std::string& key) {
+    if (!old_) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> hit;
+    if (request_.findPath && request_.indexed == old_) {
+        hit = request_.findPath(key);
+    } else {
+        if (!mapped_) {
+            const MemberList& members = old_->memberList();
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                byPath_[pathKey(std::string(members.path(i)))] = i;
+            }
+            mapped_ = true;
+        }
+        const auto it = byPath_.find(key);
+        if (it != byPath_.end()) {
+            hit = it->second;
+        }
+    }
+    return hit && !removed_[*hit] ? hit : std::nullopt;
+}
+
+Updater::Kind Updater::kindOf(const PlannedAdd& add) {
+    const auto hit = existing(add.key);
+    if (!hit) {
+        return Kind::New;
+    }
+    if (request_.onlyNewer && add.member.status->st_mtim.tv_sec <= old_->memberList()[*hit].mtime) {
+        return Kind::NotNewer;
+    }
+    return Kind::Replaces;
 }
 
 void Updater::markRemoved(std::size_t ordinal, const std::string& path) {
@@ -204,38 +302,21 @@ void Updater::markRemoved(std::size_t ordinal, const std::string& path) {
     }
 }
 
-bool Updater::replaceWith(std::size_t add, std::size_t ordinal, std::int64_t mtime,
-                          const std::string& path) {
-    PlannedAdd& p = adds_[add];
-    if (request_.onlyNewer && p.status.st_mtim.tv_sec <= mtime) {
-        result_.skipped.push_back(path);
-        return false;
+void Updater::told(const std::string& path, bool added) {
+    if (added) {
+        ++result_.addedCount;
+    } else {
+        ++result_.skippedCount;
     }
-    p.replaces = ordinal;
-    replacement_[ordinal] = add;
-    return true;
+    if (request_.report) {
+        request_.report(path, added);
+    } else {
+        (added ? result_.added : result_.skipped).push_back(path);
+    }
 }
 
-void Updater::resolveByIndex() {
-    // The member of a path: through the caller's name tables when they are
-    // over the archive read here, else through a map of every path, made
-    // only when needed.
+void Updater::removeByIndex() {
     const MemberList& members = old_->memberList();
-    std::map<std::string, std::size_t> byPath;
-    bool mapped = false;
-    const auto find = [&](const std::string& key) -> std::optional<std::size_t> {
-        if (request_.findPath && request_.indexed == old_) {
-            return request_.findPath(key);
-        }
-        if (!mapped) {
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                byPath[pathKey(std::string(members.path(i)))] = i;
-            }
-            mapped = true;
-        }
-        const auto it = byPath.find(key);
-        return it == byPath.end() ? std::nullopt : std::optional<std::size_t>(it->second);
-    };
     removed_.assign(members.size(), false);
     if (!request_.removeAt.empty()) {
         const std::set<std::uint64_t> at(request_.removeAt.begin(), request_.removeAt.end());
@@ -247,26 +328,54 @@ void Updater::resolveByIndex() {
         }
     }
     for (const std::string& name : request_.remove) {
-        auto hit = find(pathKey(MemberWriter::normalizedPath(name, false)));
+        auto hit = existing(keyOf(name));
         if (!hit) {
-            hit = find(pathKey(name));
+            hit = existing(pathKey(name));
         }
         if (hit) {
             markRemoved(*hit, std::string(members.path(*hit)));
         }
     }
-    std::vector<bool> skipped(adds_.size(), false);
-    for (std::size_t a = 0; a < adds_.size(); ++a) {
-        const auto hit = find(adds_[a].key);
-        if (hit && !removed_[*hit]) {
-            const Member existing = members[*hit];
-            skipped[a] = !replaceWith(a, *hit, existing.mtime, existing.path);
-        }
-    }
-    dropSkipped(skipped);
 }
 
-void Updater::resolveByWalk() {
+void Updater::planByIndex() {
+    if (old_) {
+        removeByIndex();
+    }
+    source_.rewind();
+    while (const NewMember* add = source_.next()) {
+        auto p = planned(*add);
+        if (!p) {
+            continue;
+        }
+        switch (kindOf(*p)) {
+        case Kind::New:
+            ++newNames_;
+            total_ += p->size;
+            break;
+        case Kind::NotNewer:
+            told(std::string(old_->memberList().path(*existing(p->key))), false);
+            break;
+        case Kind::Replaces: {
+            const std::size_t ordinal = *existing(p->key);
+            total_ += p->size;
+            p->replaces = ordinal;
+            replacement_[ordinal] = adds_.size();
+            adds_.push_back(std::move(*p));
+            break;
+        }
+        }
+    }
+}
+
+void Updater::planByWalk() {
+    allHeld_ = true;
+    source_.rewind();
+    while (const NewMember* add = source_.next()) {
+        if (auto p = planned(*add)) {
+            adds_.push_back(std::move(*p));
+        }
+    }
     // Each path asked for, and the last member found under it.
     struct Found {
         std::optional<std::size_t> ordinal;
@@ -275,7 +384,7 @@ void Updater::resolveByWalk() {
     };
     std::unordered_map<std::string, Found> byPath;
     for (const std::string& name : request_.remove) {
-        byPath.try_emplace(pathKey(MemberWriter::normalizedPath(name, false)));
+        byPath.try_emplace(keyOf(name));
         byPath.try_emplace(pathKey(name));
     }
     for (const PlannedAdd& add : adds_) {
@@ -304,7 +413,7 @@ void Updater::resolveByWalk() {
         return it != byPath.end() && it->second.ordinal ? &it->second : nullptr;
     };
     for (const std::string& name : request_.remove) {
-        const Found* hit = lookup(pathKey(MemberWriter::normalizedPath(name, false)));
+        const Found* hit = lookup(keyOf(name));
         if (!hit) {
             hit = lookup(pathKey(name));
         }
@@ -312,30 +421,75 @@ void Updater::resolveByWalk() {
             markRemoved(*hit->ordinal, hit->path);
         }
     }
-    std::vector<bool> skipped(adds_.size(), false);
+    std::vector<PlannedAdd> kept;
+    kept.reserve(adds_.size());
     for (std::size_t a = 0; a < adds_.size(); ++a) {
         const Found* hit = lookup(adds_[a].key);
         if (hit && !removed_[*hit->ordinal]) {
-            skipped[a] = !replaceWith(a, *hit->ordinal, hit->mtime, hit->path);
+            if (request_.onlyNewer && adds_[a].member.status->st_mtim.tv_sec <= hit->mtime) {
+                told(hit->path, false);
+                continue;
+            }
+            adds_[a].replaces = *hit->ordinal;
+            replacement_[*hit->ordinal] = kept.size();
+        } else {
+            ++newNames_;
         }
-    }
-    dropSkipped(skipped);
-}
-
-void Updater::dropSkipped(const std::vector<bool>& skipped) {
-    std::vector<PlannedAdd> kept;
-    kept.reserve(adds_.size());
-    replacement_.clear();
-    for (std::size_t a = 0; a < adds_.size(); ++a) {
-        if (skipped[a]) {
-            continue;
-        }
-        if (adds_[a].replaces) {
-            replacement_[*adds_[a].replaces] = kept.size();
-        }
+        total_ += adds_[a].size;
         kept.push_back(std::move(adds_[a]));
     }
     adds_ = std::move(kept);
+}
+
+void Updater::rewindNew() {
+    nextHeld_ = 0;
+    if (!allHeld_) {
+        source_.rewind();
+    }
+}
+
+bool Updater::nextNew(std::deque<PlannedAdd>& window) {
+    if (allHeld_) {
+        while (nextHeld_ < adds_.size()) {
+            const PlannedAdd& add = adds_[nextHeld_++];
+            if (!add.replaces) {
+                window.push_back(add);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The source again: the files that were new when planned. One that
+    // could not be read then is not taken now; one that changed from new
+    // to replacing or back is left as planned.
+    while (const NewMember* add = source_.next()) {
+        if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
+            continue;
+        }
+        auto p = planned(*add);
+        if (!p || kindOf(*p) != Kind::New) {
+            continue;
+        }
+        const struct stat& st = *p->member.status;
+        if (output_.st_ino != 0 && st.st_dev == output_.st_dev && st.st_ino == output_.st_ino) {
+            continue; // the new archive being written, met in the tree
+        }
+        window.push_back(std::move(*p));
+        return true;
+    }
+    return false;
+}
+
+void Updater::fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder) {
+    // Topped up by halves, so that the workers are woken once for many.
+    if (window.size() > additionsAhead / 2) {
+        return;
+    }
+    std::vector<ParallelAdd::Job> jobs;
+    while (window.size() < additionsAhead && nextNew(window)) {
+        jobs.push_back(job(window.back()));
+    }
+    encoder.push(jobs);
 }
 
 void Updater::forEachOldMember(
@@ -362,15 +516,7 @@ void Updater::forEachOldMember(
     }
 }
 
-std::uint64_t Updater::totalBytes() const {
-    std::uint64_t total = 0;
-    for (const PlannedAdd& add : adds_) {
-        total += add.size;
-    }
-    return total;
-}
-
-ParallelAdd::Job Updater::job(const PlannedAdd& add) const {
+ParallelAdd::Job Updater::job(const PlannedAdd& add) {
     return {&add.member, add.size};
 }
 
@@ -410,7 +556,7 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
             written =
                 MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
         }
-        result_.added.push_back(written.path);
+        told(written.path, true);
         return written;
     } catch (const SourceFailedMidway&) {
         throw; // undoes the whole change
@@ -421,10 +567,7 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
 }
 
 bool Updater::canAppend() const {
-    if (!result_.removed.empty()) {
-        return false;
-    }
-    if (!replacement_.empty()) {
+    if (!result_.removed.empty() || !replacement_.empty()) {
         return false;
     }
     // Only where nothing but the end marker follows the last member: bytes
@@ -452,6 +595,10 @@ std::shared_ptr<const FileHandle> Updater::openForAppend() const {
     return out;
 }
 
+// Headers of an append kept for the grown archive's index: beyond these
+// many the next command reads the archive anew instead.
+constexpr std::size_t headersKept = 4096;
+
 void Updater::append() {
     const std::shared_ptr<const FileHandle> handle = openForAppend();
     const FileHandle& out = *handle;
@@ -470,20 +617,20 @@ void Updater::append() {
         ::fsync(out.get());
     };
     try {
-        std::vector<ParallelAdd::Job> jobs;
-        for (const PlannedAdd& add : adds_) {
-            jobs.push_back(job(add));
-        }
-        ParallelAdd encoder(std::move(jobs), options_, settings_);
+        ParallelAdd encoder(options_, settings_);
+        std::deque<PlannedAdd> window;
+        rewindNew();
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
         std::vector<Archive::WrittenHeader> headers;
+        bool headersComplete = !walked_;
         bool markerWritten = false;
-        for (const PlannedAdd& add : adds_) {
+        for (fillWindow(window, encoder); !window.empty();
+             window.pop_front(), fillWindow(window, encoder)) {
             const std::uint64_t at = firstByte ? pos : marker;
             // Each member built in memory goes out with an end marker
             // behind it, which the next member overwrites.
-            auto written = writeMember(encoder, out, at, add, !firstByte, true);
+            auto written = writeMember(encoder, out, at, window.front(), !firstByte, true);
             if (!written) {
                 continue;
             }
@@ -492,7 +639,12 @@ void Updater::append() {
             }
             pos = written->end;
             markerWritten = written->endMarkerAfter;
-            headers.push_back({at, std::move(written->header)});
+            if (headersComplete && headers.size() < headersKept) {
+                headers.push_back({at, std::move(written->header)});
+            } else {
+                headersComplete = false;
+                headers.clear();
+            }
         }
         if (!firstByte) {
             restore();
@@ -509,7 +661,7 @@ void Updater::append() {
         out.sync();
         // The next command on this archive reads none of it again.
         struct stat now {};
-        if (!walked_ && ::fstat(out.get(), &now) == 0) {
+        if (headersComplete && ::fstat(out.get(), &now) == 0) {
             try {
                 Archive::openAppended(*old_, headers, pos, now, handle);
             } catch (const std::exception&) {
@@ -547,20 +699,18 @@ void Updater::rewrite() {
             }
         }
     } cleanup{tempPath};
+    ::fstat(out.get(), &output_);
     std::size_t kept = 0;
     try {
         std::uint64_t pos = 0;
         // Replacements in the old members' order, then the new names.
-        std::vector<ParallelAdd::Job> jobs;
+        ParallelAdd encoder(options_, settings_);
         for (const auto& [ordinal, add] : replacement_) {
-            jobs.push_back(job(adds_[add]));
+            encoder.push(job(adds_[add]));
         }
-        for (const PlannedAdd& add : adds_) {
-            if (!add.replaces) {
-                jobs.push_back(job(add));
-            }
-        }
-        ParallelAdd encoder(std::move(jobs), options_, settings_);
+        std::deque<PlannedAdd> window;
+        rewindNew();
+        fillWindow(window, encoder);
         const auto copy = [&](std::uint64_t from, std::uint64_t length) {
             HandleSink sink(out, pos);
             old_->copyStored(from, length, sink);
@@ -585,11 +735,8 @@ void Updater::rewrite() {
                 ++kept;
             });
         }
-        for (const PlannedAdd& add : adds_) {
-            if (add.replaces) {
-                continue;
-            }
-            if (auto written = writeMember(encoder, out, pos, add, false)) {
+        for (; !window.empty(); window.pop_front(), fillWindow(window, encoder)) {
+            if (auto written = writeMember(encoder, out, pos, window.front(), false)) {
                 pos = written->end;
                 ++kept;
             }
@@ -604,7 +751,7 @@ void Updater::rewrite() {
             }
             return;
         }
-        if (old_ && result_.added.empty() && result_.removed.empty()) {
+        if (old_ && result_.addedCount == 0 && result_.removed.empty()) {
             return; // every addition failed: leave the archive as it is
         }
         const std::uint8_t end = 0;
@@ -660,14 +807,12 @@ UpdateResult Updater::run() {
         // What is read is the file of that stat: what we change.
         openOld();
     }
-    planAdds();
     if (old_ && walked_) {
-        resolveByWalk();
-    } else if (old_) {
-        resolveByIndex();
+        planByWalk();
+    } else {
+        planByIndex();
     }
-    total_ = totalBytes();
-    if (adds_.empty() && result_.removed.empty()) {
+    if (newNames_ == 0 && replacement_.empty() && result_.removed.empty()) {
         return result_;
     }
     if (old_ && canAppend()) {

@@ -39,8 +39,37 @@ std::string storedPath(const fs::path& given) {
     return result;
 }
 
-// Gathers the files of an a/u command as new members.
-class FileCollector {
+// Whether two of a command's names may reach the same archive path, so that
+// each path met has to be remembered for it to go in once. `roots` are the
+// stored paths the names stand for; `subtree` tells those that stand for
+// everything below them as well (a directory or a pattern).
+bool rootsMayMeet(std::vector<std::pair<std::string, bool>> roots) {
+    std::set<std::string> subtrees, all;
+    for (const auto& [root, subtree] : roots) {
+        if (!all.insert(root).second || (subtree && root.empty() && roots.size() > 1)) {
+            return true;
+        }
+        if (subtree) {
+            subtrees.insert(root);
+        }
+    }
+    for (const auto& [root, subtree] : roots) {
+        for (std::size_t slash = root.find('/'); slash != std::string::npos;
+             slash = root.find('/', slash + 1)) {
+            if (subtrees.count(root.substr(0, slash)) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The files of an a/u command as new members, found while they are taken:
+// the names in turn, each directory listed when it is reached, so that what
+// is held is one listing per directory level, not the list of all files.
+// The walk is made again for each pass; what it meets is reported on the
+// first one only.
+class FileCollector : public AdditionSource {
 public:
     // `isArchive` tells whether a stat() describes the archive, so that it
     // is never added to itself (also through a link or another name).
@@ -48,120 +77,279 @@ public:
     FileCollector(const CommandContext& context, CommandReport& report, IsArchive isArchive)
         : context_(context), report_(report),
           keepPaths_(context.line.switches.keepPaths.value_or(false)),
-          recursive_(context.line.switches.recursive), isArchive_(std::move(isArchive)) {}
+          recursive_(context.line.switches.recursive), isArchive_(std::move(isArchive)) {
+        rememberPaths_ = context.line.names.size() > 1 && rootsMayMeet(rootsOfNames());
+    }
 
-    // No names: every file of the working directory (and below with -r2),
-    // stored under its path relative to it.
-    void collectWorkingDirectory() { walk(context_.workingDirectory(), "", recursive_, {}); }
+    void rewind() override {
+        if (started_) {
+            firstPass_ = false;
+            replaying_ = holding_;
+            replayed_ = 0;
+            if (replaying_) {
+                return;
+            }
+        }
+        started_ = true;
+        nextName_ = 0;
+        levels_.clear();
+        seen_.clear();
+    }
 
-    void collectName(const std::string& name) {
-        const fs::path disk = context_.resolve(name);
-        struct stat st {};
-        if (::lstat(disk.c_str(), &st) == 0) {
-            collectExisting(name, disk, st);
-            return;
+    const NewMember* next() override {
+        if (replaying_) {
+            return replayed_ < held_.size() ? &held_[replayed_++] : nullptr;
         }
-        const fs::path given(name);
-        const std::string pattern = given.filename().string();
-        if (!hasWildcards(pattern)) {
-            report_.fail(name + ": no such file");
-            return;
+        const NewMember* found = walkOn();
+        if (firstPass_ && holding_) {
+            hold(found);
         }
-        const fs::path parent = given.parent_path();
-        const std::string prefix =
-            keepPaths_ && !storedPath(parent).empty() ? storedPath(parent) + "/" : std::string();
-        const std::size_t before = members_.size();
-        walk(parent.empty() ? context_.workingDirectory() : context_.resolve(parent.string()),
-             prefix, recursive_, pattern);
-        if (members_.size() == before) {
-            report_.fail(name + ": no file matches");
+        return found;
+    }
+
+private:
+    // One directory being walked: its entries, sorted, and the next one.
+    struct Level {
+        fs::path directory;
+        std::string prefix; // the stored path of its entries up to their names
+        std::string pattern;
+        bool recursive = false;
+        struct Entry {
+            std::string name;
+            fs::file_type type;
+        };
+        std::vector<Entry> entries;
+        std::size_t next = 0;
+        // The name a pattern came from, told when it matched nothing.
+        std::optional<std::string> patternName;
+        std::size_t* matched = nullptr;
+    };
+
+    // The next file of the walk.
+    const NewMember* walkOn() {
+        while (true) {
+            if (!levels_.empty()) {
+                if (const NewMember* found = stepLevel()) {
+                    return found;
+                }
+                continue;
+            }
+            if (!startNextRoot()) {
+                return nullptr;
+            }
+            if (ready_) {
+                ready_ = false;
+                return &current_;
+            }
         }
     }
 
-    std::vector<NewMember> take() { return std::move(members_); }
-    // Whether a directory was read: collecting took longer than a few stats.
-    bool walked() const { return walked_; }
+    // A few files (one, as the application adds them) are kept from the
+    // first pass and given again, instead of a second walk.
+    static constexpr std::size_t filesHeld = 256;
+    void hold(const NewMember* found) {
+        if (!found) {
+            return;
+        }
+        if (held_.size() == filesHeld) {
+            holding_ = false;
+            held_ = {};
+            return;
+        }
+        held_.push_back(*found);
+    }
 
-private:
-    void collectExisting(const std::string& name, const fs::path& disk, const struct stat& st) {
+    void fail(const std::string& line) {
+        if (firstPass_) {
+            report_.fail(line);
+        }
+    }
+
+    // The stored path each name stands for, and whether also what is below.
+    std::vector<std::pair<std::string, bool>> rootsOfNames() const {
+        std::vector<std::pair<std::string, bool>> roots;
+        if (context_.line.names.empty()) {
+            return {{std::string(), true}};
+        }
+        for (const std::string& name : context_.line.names) {
+            const fs::path disk = context_.resolve(name);
+            struct stat st {};
+            if (::lstat(disk.c_str(), &st) == 0) {
+                roots.emplace_back(baseOf(name, disk), S_ISDIR(st.st_mode));
+                continue;
+            }
+            const fs::path given(name);
+            if (hasWildcards(given.filename().string())) {
+                roots.emplace_back(keepPaths_ ? storedPath(given.parent_path()) : std::string(),
+                                   true);
+            }
+        }
+        return roots;
+    }
+
+    // The stored path of a name that exists on disk.
+    std::string baseOf(const std::string& name, const fs::path& disk) const {
         // An absolute name is the path on disk already: not split again.
         fs::path given = !name.empty() && name.front() == '/' ? disk : fs::path(name);
         if (!given.has_filename() && given.has_parent_path()) {
             given = given.parent_path(); // "src/" names the directory src
         }
-        const std::string base = keepPaths_ ? storedPath(given) : storedPath(given.filename());
-        if (S_ISDIR(st.st_mode)) {
-            if (!recursive_) {
-                report_.fail(name + ": is a directory (-r2 takes its contents)");
-                return;
-            }
-            if (!base.empty()) {
-                add(disk, base + "/");
-            }
-            walk(disk, base.empty() ? std::string() : base + "/", true, {});
-            return;
-        }
-        add(disk, base, &st);
+        return keepPaths_ ? storedPath(given) : storedPath(given.filename());
     }
 
-    // Adds the entries of `directory` whose names match `pattern` (all when
-    // empty); directories are descended when `recursive`, and become
-    // members of their own when every entry is taken.
-    void walk(const fs::path& directory, const std::string& prefix, bool recursive,
-              const std::string& pattern) {
-        walked_ = true;
+    // Begins the next name (or the working directory when there are none);
+    // false when there are no more. A file named is made ready_ at once.
+    bool startNextRoot() {
+        const std::vector<std::string>& names = context_.line.names;
+        if (names.empty()) {
+            if (nextName_++ > 0) {
+                return false;
+            }
+            enter(context_.workingDirectory(), "", recursive_, {});
+            return true;
+        }
+        if (nextName_ == names.size()) {
+            return false;
+        }
+        const std::string& name = names[nextName_++];
+        const fs::path disk = context_.resolve(name);
+        struct stat st {};
+        if (::lstat(disk.c_str(), &st) == 0) {
+            const std::string base = baseOf(name, disk);
+            if (!S_ISDIR(st.st_mode)) {
+                ready_ = take(disk, base, st);
+                return true;
+            }
+            if (!recursive_) {
+                fail(name + ": is a directory (-r2 takes its contents)");
+                return true;
+            }
+            enter(disk, base.empty() ? std::string() : base + "/", true, {});
+            if (!base.empty()) {
+                ready_ = take(disk, base + "/", st);
+            }
+            return true;
+        }
+        const fs::path given(name);
+        const std::string pattern = given.filename().string();
+        if (!hasWildcards(pattern)) {
+            fail(name + ": no such file");
+            return true;
+        }
+        const fs::path parent = given.parent_path();
+        const std::string prefix =
+            keepPaths_ && !storedPath(parent).empty() ? storedPath(parent) + "/" : std::string();
+        matched_ = 0;
+        enter(parent.empty() ? context_.workingDirectory() : context_.resolve(parent.string()),
+              prefix, recursive_, pattern);
+        if (!levels_.empty()) {
+            levels_.back().patternName = name;
+            levels_.back().matched = &matched_;
+        } else {
+            fail(name + ": no file matches");
+        }
+        return true;
+    }
+
+    // Lists `directory` as the next level of the walk.
+    void enter(const fs::path& directory, std::string prefix, bool recursive,
+               const std::string& pattern) {
+        Level level{directory, std::move(prefix), pattern, recursive, {}, 0, {}, nullptr};
         std::error_code error;
-        std::vector<fs::directory_entry> entries;
         for (fs::directory_iterator it(directory, error), end; !error && it != end;
              it.increment(error)) {
-            entries.push_back(*it);
+            std::error_code typeError;
+            level.entries.push_back(
+                {it->path().filename().string(), it->symlink_status(typeError).type()});
         }
         if (error) {
-            report_.fail(directory.string() + ": " + error.message());
+            fail(directory.string() + ": " + error.message());
             return;
         }
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return a.path().filename() < b.path().filename();
-        });
-        for (const fs::directory_entry& entry : entries) {
-            const std::string name = entry.path().filename().string();
-            const fs::file_status status = entry.symlink_status(error);
-            if (fs::is_directory(status)) {
-                if (!recursive) {
-                    continue;
-                }
-                if (pattern.empty()) {
-                    add(entry.path(), prefix + name + "/");
-                }
-                walk(entry.path(), prefix + name + "/", true, pattern);
-                continue;
-            }
-            if (!pattern.empty() && !wildcardMatch(pattern, name)) {
-                continue;
-            }
-            if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
-                report_.output += "skipped   " + entry.path().string() + ": not a regular file\n";
-                continue;
-            }
-            add(entry.path(), prefix + name);
-        }
+        std::sort(level.entries.begin(), level.entries.end(),
+                  [](const Level::Entry& a, const Level::Entry& b) { return a.name < b.name; });
+        levels_.push_back(std::move(level));
     }
 
-    // `known`: the entry's lstat(), when taken already.
-    void add(const fs::path& disk, const std::string& archivePath,
-             const struct stat* known = nullptr) {
-        // What the entry is, following a link: for anything else the lstat.
+    // The next file of the innermost level, descending into directories;
+    // null when the level ended (it is then left) or an entry was passed over.
+    const NewMember* stepLevel() {
+        Level& level = levels_.back();
+        if (level.next == level.entries.size()) {
+            if (level.patternName && *level.matched == 0) {
+                fail(*level.patternName + ": no file matches");
+            }
+            levels_.pop_back();
+            return nullptr;
+        }
+        const Level::Entry entry = level.entries[level.next++];
+        const fs::path path = level.directory / entry.name;
+        if (entry.type == fs::file_type::directory) {
+            if (!level.recursive) {
+                return nullptr;
+            }
+            const std::string stored = level.prefix + entry.name + "/";
+            const bool wholeDirectory = level.pattern.empty();
+            const std::string pattern = level.pattern;
+            std::size_t* matched = level.matched;
+            enter(path, stored, true, pattern);
+            if (matched && levels_.back().directory == path) {
+                levels_.back().matched = matched;
+            }
+            // `level` may have moved: only the new one is used from here.
+            if (wholeDirectory && takeUnknown(path, stored)) {
+                return &current_;
+            }
+            return nullptr;
+        }
+        if (!level.pattern.empty() && !wildcardMatch(level.pattern, entry.name)) {
+            return nullptr;
+        }
+        if (entry.type != fs::file_type::regular && entry.type != fs::file_type::symlink) {
+            if (firstPass_) {
+                report_.output += "skipped   " + path.string() + ": not a regular file\n";
+            }
+            return nullptr;
+        }
+        const bool taken = takeUnknown(path, level.prefix + entry.name);
+        // A file another name took already still matched.
+        if (level.matched && (taken || repeated_)) {
+            ++*level.matched;
+        }
+        return taken ? &current_ : nullptr;
+    }
+
+    bool takeUnknown(const fs::path& disk, const std::string& archivePath) {
         struct stat st {};
-        const bool followed = known && !S_ISLNK(known->st_mode) ? (st = *known, true)
-                                                                : ::stat(disk.c_str(), &st) == 0;
-        if (isArchive_ && followed && isArchive_(st)) {
-            return; // never the archive into itself
+        if (::lstat(disk.c_str(), &st) != 0) {
+            // Gone since it was listed: the change reports it.
+            current_ = NewMember(disk, archivePath);
+            return !archivePath.empty() && remembered(archivePath);
         }
-        if (archivePath.empty() || !seen_.insert(archivePath).second) {
-            return;
+        return take(disk, archivePath, st);
+    }
+
+    // Makes `current_` the file at `disk` (`st` its lstat) under `archivePath`;
+    // false when it is left out.
+    bool take(const fs::path& disk, const std::string& archivePath, const struct stat& st) {
+        // What the entry is, following a link: for anything else the lstat.
+        struct stat target = st;
+        const bool followed = !S_ISLNK(st.st_mode) || ::stat(disk.c_str(), &target) == 0;
+        repeated_ = false;
+        if (isArchive_ && followed && isArchive_(target)) {
+            return false; // never the archive into itself
         }
-        members_.emplace_back(disk, archivePath,
-                              known ? std::optional<struct stat>(*known) : std::nullopt);
+        if (archivePath.empty() || !remembered(archivePath)) {
+            return false;
+        }
+        current_ = NewMember(disk, archivePath, st);
+        return true;
+    }
+
+    // False for a path met before, when names may meet.
+    bool remembered(const std::string& archivePath) {
+        repeated_ = rememberPaths_ && !seen_.insert(archivePath).second;
+        return !repeated_;
     }
 
     const CommandContext& context_;
@@ -169,9 +357,20 @@ private:
     bool keepPaths_;
     bool recursive_;
     IsArchive isArchive_;
-    bool walked_ = false;
+    bool rememberPaths_ = false;
+    bool started_ = false;
+    bool firstPass_ = true;
+    std::size_t nextName_ = 0;
+    std::vector<Level> levels_;
+    std::size_t matched_ = 0;
+    bool ready_ = false;
+    bool repeated_ = false; // the last file left out had been taken before
+    std::vector<NewMember> held_;
+    bool holding_ = true;
+    bool replaying_ = false;
+    std::size_t replayed_ = 0;
+    NewMember current_;
     std::set<std::string> seen_;
-    std::vector<NewMember> members_;
 };
 
 } // namespace
@@ -220,37 +419,23 @@ CommandReport runAdd(const CommandContext& context) {
         };
     }
     FileCollector collector(context, report, std::move(isArchive));
-    if (context.line.names.empty()) {
-        collector.collectWorkingDirectory();
-    }
-    for (const std::string& name : context.line.names) {
-        collector.collectName(name);
-    }
-    request.add = collector.take();
-    if (collector.walked()) {
-        // The archive's stat is old by now: the change takes its own.
-        request.archiveStatus.reset();
-    }
+    request.additions = &collector;
     request.onlyNewer = context.line.command == 'u';
-    if (request.add.empty()) {
-        if (report.status == 0) {
-            report.output += "nothing to add\n";
-        }
-        return report;
-    }
+    // Each member told as it is done: on a terminal at once, and nothing
+    // held for a tree of any size.
+    request.report = [&](const std::string& path, bool added) {
+        reportLine(context, report, (added ? "added     " : "not newer ") + path + "\n");
+    };
     WriteOptions options;
     options.method = context.line.switches.method;
     options.headerLevel = context.line.switches.headerLevel;
     const UpdateResult result =
         updateArchive(archivePath, request, options, context.hooks.progress);
-    for (const std::string& path : result.added) {
-        report.output += "added     " + path + "\n";
-    }
-    for (const std::string& path : result.skipped) {
-        report.output += "not newer " + path + "\n";
-    }
     for (const std::string& failure : result.failures) {
         report.fail(failure);
+    }
+    if (result.addedCount == 0 && result.skippedCount == 0 && report.status == 0) {
+        reportLine(context, report, "nothing to add\n");
     }
     return report;
 }
