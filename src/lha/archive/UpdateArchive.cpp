@@ -617,8 +617,10 @@ void Updater::append() {
         ::fsync(out.get());
     };
     try {
-        ParallelAdd encoder(options_, settings_);
+        // Before the encoder: its workers are stopped before what they
+        // encode goes.
         std::deque<PlannedAdd> window;
+        ParallelAdd encoder(options_, settings_);
         rewindNew();
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
@@ -703,12 +705,13 @@ void Updater::rewrite() {
     std::size_t kept = 0;
     try {
         std::uint64_t pos = 0;
-        // Replacements in the old members' order, then the new names.
+        // Replacements in the old members' order, then the new names. The
+        // window goes after the encoder, which stops its workers first.
+        std::deque<PlannedAdd> window;
         ParallelAdd encoder(options_, settings_);
         for (const auto& [ordinal, add] : replacement_) {
             encoder.push(job(adds_[add]));
         }
-        std::deque<PlannedAdd> window;
         rewindNew();
         fillWindow(window, encoder);
         const auto copy = [&](std::uint64_t from, std::uint64_t length) {
