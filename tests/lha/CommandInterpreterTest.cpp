@@ -547,6 +547,7 @@ TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheS
     const auto out1 = readTreeNames(dir / "out1");
     fs::remove_all(dir / "out1");
     fs::remove_all(dir / "out2");
+    const std::size_t budget = indexMemberBudget();
     setIndexMemberBudget(3);
     setMtime(archive, std::time(nullptr) - 60); // the cached index no longer serves
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -554,7 +555,7 @@ TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheS
         EXPECT_EQ(some.status, whole[i].status) << commands[i];
         EXPECT_EQ(some.output, whole[i].output) << commands[i];
     }
-    setIndexMemberBudget(400'000);
+    setIndexMemberBudget(budget);
     EXPECT_EQ(readTreeNames(dir / "out1"), out1);
     EXPECT_EQ(readFile(dir / "out2/src/main.c"), "int main() { return 0; }\n");
 }
@@ -608,6 +609,7 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
     writeFile(indexed, twice);
     writeFile(walked, twice);
     setMtime(work / "src/main.c", std::time(nullptr) - 3600);
+    const std::size_t budget = indexMemberBudget();
     const std::vector<std::string> changes = {
         "a -x1 ARC new.txt",            // a new name: appended in place
         "a -x1 ARC docs/b.txt new.txt", // one new, one replaced: rewritten
@@ -624,11 +626,11 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
             command.replace(command.find("ARC"), 3, arcPath.string() + " ");
             return run(command);
         };
-        setIndexMemberBudget(400'000);
+        setIndexMemberBudget(budget);
         const CommandResult whole = on(indexed);
         setIndexMemberBudget(3);
         const CommandResult some = on(walked);
-        setIndexMemberBudget(400'000);
+        setIndexMemberBudget(budget);
         EXPECT_EQ(some.status, whole.status) << change;
         EXPECT_EQ(some.output, whole.output) << change;
         EXPECT_EQ(readFile(walked), readFile(indexed)) << change;

@@ -82,11 +82,11 @@ bool readsMemberByMember(const CommandContext& context) {
 
 namespace {
 
-// About 50 MiB of index with its name tables: beyond it a named command
-// indexes only the members its names may reach, so that its memory stays
-// bounded whatever the archive's size (each such command then reads the
-// headers again).
-std::atomic<std::size_t> memberBudget{400'000};
+// About 35 MiB of index, and 4 MiB for each of its name tables: beyond it a
+// named command indexes only the members its names may reach, and a change
+// reads the headers one by one, so that their memory stays bounded whatever
+// the archive's size (each such command then reads the headers again).
+std::atomic<std::size_t> memberBudget{300'000};
 
 } // namespace
 

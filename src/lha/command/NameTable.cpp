@@ -6,14 +6,14 @@
 namespace kiri::lha {
 
 void NameTable::reserve(std::size_t count) {
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, 2 * count));
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, count + count / 7 + 1));
     if (wanted > slots_.size()) {
         rehash(wanted);
     }
 }
 
 void NameTable::insert(std::uint64_t hash, std::size_t member) {
-    if (2 * (count_ + 1) > slots_.size()) {
+    if (8 * (count_ + 1) > 7 * slots_.size()) {
         rehash(std::max<std::size_t>(16, 2 * slots_.size()));
     }
     place({static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(member + 1)});

@@ -27,7 +27,9 @@ private:
     void rehash(std::size_t slotCount);
     void place(Slot slot);
 
-    std::vector<Slot> slots_; // a power of two, at most half full
+    // A power of two, at most seven eighths full: a lookup is rare (one a
+    // command), the table's memory is paid for every member.
+    std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
