@@ -714,10 +714,22 @@ void Updater::rewrite() {
         }
         rewindNew();
         fillWindow(window, encoder);
-        const auto copy = [&](std::uint64_t from, std::uint64_t length) {
-            HandleSink sink(out, pos);
-            old_->copyStored(from, length, sink);
-            pos = sink.position();
+        // Members kept one after another are copied as one run of bytes.
+        std::uint64_t runFrom = 0, runTo = 0;
+        const auto flush = [&] {
+            if (runTo > runFrom) {
+                HandleSink sink(out, pos);
+                old_->copyStored(runFrom, runTo - runFrom, sink);
+                pos = sink.position();
+            }
+            runFrom = runTo = 0;
+        };
+        const auto copy = [&](std::uint64_t from, std::uint64_t to) {
+            if (runTo != from || runTo == runFrom) {
+                flush();
+                runFrom = from;
+            }
+            runTo = to;
         };
         if (old_) {
             copy(0, old_->startOffset()); // a self-extractor's stub stays in front
@@ -727,6 +739,7 @@ void Updater::rewrite() {
                 }
                 const auto it = replacement_.find(ordinal);
                 if (it != replacement_.end()) {
+                    flush();
                     if (auto written = writeMember(encoder, out, pos, adds_[it->second], false)) {
                         pos = written->end;
                         ++kept;
@@ -734,9 +747,10 @@ void Updater::rewrite() {
                     }
                     // The new file cannot be stored: keep the old member.
                 }
-                copy(from, to - from);
+                copy(from, to);
                 ++kept;
             });
+            flush();
         }
         for (; !window.empty(); window.pop_front(), fillWindow(window, encoder)) {
             if (auto written = writeMember(encoder, out, pos, window.front(), false)) {
