@@ -674,7 +674,9 @@ TEST_F(CommandInterpreterTest, NamesThatMeetGiveEachPathOnceAndTheArchiveIsNotTa
     // The working directory into an archive inside it: made new (its
     // temporary file is in the tree when it is walked again to be written),
     // then added to in place.
-    for (int i = 0; i < 300; ++i) {
+    // More files than a first pass keeps to give again: the tree is walked
+    // again to be written.
+    for (int i = 0; i < 1100; ++i) {
         writeFile(work / "many" / (std::to_string(i) + ".txt"), std::to_string(i));
     }
     const std::string inside = (work / "self.lzh").string() + " ";
@@ -694,6 +696,6 @@ TEST_F(CommandInterpreterTest, NamesThatMeetGiveEachPathOnceAndTheArchiveIsNotTa
                       [](const std::string& p) { return p.find("self.lzh") != std::string::npos; }),
                   0)
             << round;
-        EXPECT_EQ(paths.size(), round == 0 ? 309u : 310u) << round;
+        EXPECT_EQ(paths.size(), round == 0 ? 1109u : 1110u) << round;
     }
 }

@@ -146,7 +146,7 @@ private:
 
     // A few files (one, as the application adds them) are kept from the
     // first pass and given again, instead of a second walk.
-    static constexpr std::size_t filesHeld = 256;
+    static constexpr std::size_t filesHeld = 1024;
     void hold(const NewMember* found) {
         if (!found) {
             return;
