@@ -148,8 +148,18 @@ private:
     // A file to add as planned: its lstat and stored path; nothing (after
     // recording the failure) when it cannot be.
     std::optional<PlannedAdd> planned(const NewMember& add);
-    // The member of a path in the old index, not removed.
-    std::optional<std::size_t> existing(const std::string& key);
+    // The member of a path in the old archive (of several, the last), not
+    // removed: its number, time and path.
+    struct Existing {
+        std::size_t ordinal = 0;
+        std::int64_t mtime = 0;
+        std::string path;
+    };
+    std::optional<Existing> existing(const std::string& key);
+    std::optional<std::size_t> lastOfPath(const std::string& key);
+    struct Candidate;
+    const Candidate* candidateOf(const std::string& key) const;
+    std::string candidatePath(const Candidate& c) const;
     // What a planned file does to the indexed archive.
     Kind kindOf(const PlannedAdd& add);
     // The first pass over the additions with an index: which are new, which
@@ -161,12 +171,21 @@ private:
     // the additions are all held.
     void planByWalk();
     void markRemoved(std::size_t ordinal, const std::string& path);
+    void removeByName();
+    // The pass over the additions that plans them against the old archive:
+    // which are new, which replace a member (held), which are not newer;
+    // the bytes in all.
+    void classifyAdditions();
     // The additions under new names, for writing: the next into `window`
     // (false at the end).
     bool nextNew(std::deque<PlannedAdd>& window);
-    // Fills `window` ahead of the writer, handing each one to `encoder`.
-    void fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder);
-    void rewindNew();
+    // The replacements after `from`, in the old members' order, into
+    // `window`: false at the end.
+    bool nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from);
+    // Fills `window` ahead of the writer from `next`, handing each one to
+    // `encoder`.
+    void fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder,
+                    const std::function<bool(std::deque<PlannedAdd>&)>& next);
     // Calls visit(ordinal, headerOffset, end) for each old member in order.
     void forEachOldMember(
         const std::function<void(std::size_t, std::uint64_t, std::uint64_t)>& visit) const;
@@ -201,17 +220,32 @@ private:
     // The member of a path through a map of every path, made when needed.
     std::map<std::string, std::size_t> byPath_;
     bool mapped_ = false;
-    // The additions held: those replacing a member, or all when walked_.
-    std::vector<PlannedAdd> adds_;
-    bool allHeld_ = false;
-    std::size_t nextHeld_ = 0;
+    // The files that replace a member, held from planning to writing in
+    // few bytes each (no status: the writer takes the file's own).
+    // In the old members' order once planned.
+    struct HeldAdd {
+        std::size_t replaces = 0; // the old member's number
+        std::string source;
+        std::string archivePath;
+        std::uint64_t size = 0;
+    };
+    std::vector<HeldAdd> held_;
     std::size_t newNames_ = 0;
+    // For an archive not indexed: its members whose path an addition may
+    // have, found by the hash of the path (ordered by hash, then member).
+    struct Candidate {
+        std::uint64_t hash = 0;
+        std::size_t ordinal = 0;
+        std::int64_t mtime = 0;
+        std::size_t pathAt = 0, pathLength = 0; // the member path in candidatePaths_
+    };
+    std::vector<Candidate> candidates_;
+    std::string candidatePaths_;
     // Files whose lstat failed when planned: not added when they reappear.
     std::set<std::string> failedKeys_;
     // The file being written to, which a second pass over a tree may meet.
     struct stat output_ {};
-    std::vector<bool> removed_;                      // per old member
-    std::map<std::size_t, std::size_t> replacement_; // old member -> adds_ index
+    std::vector<bool> removed_; // per old member
     UpdateResult result_;
     std::uint64_t done_ = 0, total_ = 0;
 };
@@ -261,27 +295,62 @@ std::optional<PlannedAdd> Updater::planned(const NewMember& add) {
     return p;
 }
 
-std::optional<std::size_t> Updater::existing(const std::string& key) {
+std::uint64_t hashOf(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+const Updater::Candidate* Updater::candidateOf(const std::string& key) const {
+    const std::uint64_t hash = hashOf(key);
+    auto it = std::upper_bound(candidates_.begin(), candidates_.end(), hash,
+                               [](std::uint64_t h, const Candidate& c) { return h < c.hash; });
+    // The last member of the path: candidates of one hash are in the
+    // members' order.
+    while (it != candidates_.begin() && std::prev(it)->hash == hash) {
+        --it;
+        if (pathKey(candidatePath(*it)) == key) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+std::string Updater::candidatePath(const Candidate& c) const {
+    return candidatePaths_.substr(c.pathAt, c.pathLength);
+}
+
+std::optional<std::size_t> Updater::lastOfPath(const std::string& key) {
+    if (walked_) {
+        const Candidate* c = candidateOf(key);
+        return c ? std::optional<std::size_t>(c->ordinal) : std::nullopt;
+    }
+    if (request_.findPath && request_.indexed == old_) {
+        return request_.findPath(key);
+    }
+    if (!mapped_) {
+        const MemberList& members = old_->memberList();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            byPath_[pathKey(std::string(members.path(i)))] = i;
+        }
+        mapped_ = true;
+    }
+    const auto it = byPath_.find(key);
+    return it == byPath_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+std::optional<Updater::Existing> Updater::existing(const std::string& key) {
     if (!old_) {
         return std::nullopt;
     }
-    std::optional<std::size_t> hit;
-    if (request_.findPath && request_.indexed == old_) {
-        hit = request_.findPath(key);
-    } else {
-        if (!mapped_) {
-            const MemberList& members = old_->memberList();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                byPath_[pathKey(std::string(members.path(i)))] = i;
-            }
-            mapped_ = true;
-        }
-        const auto it = byPath_.find(key);
-        if (it != byPath_.end()) {
-            hit = it->second;
-        }
+    const auto hit = lastOfPath(key);
+    if (!hit || removed_[*hit]) {
+        return std::nullopt;
     }
-    return hit && !removed_[*hit] ? hit : std::nullopt;
+    if (!walked_) {
+        const Member m = old_->memberList()[*hit];
+        return Existing{*hit, m.mtime, m.path};
+    }
+    const Candidate* c = candidateOf(key);
+    return Existing{*hit, c->mtime, candidatePath(*c)};
 }
 
 Updater::Kind Updater::kindOf(const PlannedAdd& add) {
@@ -289,7 +358,7 @@ Updater::Kind Updater::kindOf(const PlannedAdd& add) {
     if (!hit) {
         return Kind::New;
     }
-    if (request_.onlyNewer && add.member.status->st_mtim.tv_sec <= old_->memberList()[*hit].mtime) {
+    if (request_.onlyNewer && add.member.status->st_mtim.tv_sec <= hit->mtime) {
         return Kind::NotNewer;
     }
     return Kind::Replaces;
@@ -327,21 +396,22 @@ void Updater::removeByIndex() {
             }
         }
     }
+    removeByName();
+}
+
+void Updater::removeByName() {
     for (const std::string& name : request_.remove) {
         auto hit = existing(keyOf(name));
         if (!hit) {
             hit = existing(pathKey(name));
         }
         if (hit) {
-            markRemoved(*hit, std::string(members.path(*hit)));
+            markRemoved(hit->ordinal, hit->path);
         }
     }
 }
 
-void Updater::planByIndex() {
-    if (old_) {
-        removeByIndex();
-    }
+void Updater::classifyAdditions() {
     source_.rewind();
     while (const NewMember* add = source_.next()) {
         auto p = planned(*add);
@@ -354,111 +424,67 @@ void Updater::planByIndex() {
             total_ += p->size;
             break;
         case Kind::NotNewer:
-            told(std::string(old_->memberList().path(*existing(p->key))), false);
+            told(existing(p->key)->path, false);
             break;
-        case Kind::Replaces: {
-            const std::size_t ordinal = *existing(p->key);
+        case Kind::Replaces:
             total_ += p->size;
-            p->replaces = ordinal;
-            replacement_[ordinal] = adds_.size();
-            adds_.push_back(std::move(*p));
+            held_.push_back({existing(p->key)->ordinal, p->member.source.native(),
+                             p->member.archivePath, p->size});
             break;
-        }
         }
     }
+    std::sort(held_.begin(), held_.end(),
+              [](const HeldAdd& a, const HeldAdd& b) { return a.replaces < b.replaces; });
+}
+
+void Updater::planByIndex() {
+    if (old_) {
+        removeByIndex();
+    }
+    classifyAdditions();
 }
 
 void Updater::planByWalk() {
-    allHeld_ = true;
+    // The additions' paths by their hashes, eight bytes each: the members
+    // under none of them are passed over.
+    std::vector<std::uint64_t> wanted;
     source_.rewind();
     while (const NewMember* add = source_.next()) {
-        if (auto p = planned(*add)) {
-            adds_.push_back(std::move(*p));
-        }
+        wanted.push_back(hashOf(keyOf(add->archivePath)));
     }
-    // Each path asked for, and the last member found under it.
-    struct Found {
-        std::optional<std::size_t> ordinal;
-        std::int64_t mtime = 0;
-        std::string path;
-    };
-    std::unordered_map<std::string, Found> byPath;
     for (const std::string& name : request_.remove) {
-        byPath.try_emplace(keyOf(name));
-        byPath.try_emplace(pathKey(name));
+        wanted.push_back(hashOf(keyOf(name)));
+        wanted.push_back(hashOf(pathKey(name)));
     }
-    for (const PlannedAdd& add : adds_) {
-        byPath.try_emplace(add.key);
-    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     const std::set<std::uint64_t> at(request_.removeAt.begin(), request_.removeAt.end());
     Archive::MemberWalk walk = old_->walk();
     while (const Member* m = walk.next()) {
         const std::size_t ordinal = walk.count() - 1;
         removed_.push_back(false);
         if (!at.empty() && at.count(m->headerOffset) != 0) {
-            removed_[ordinal] = true;
-            result_.removed.push_back(m->path);
+            markRemoved(ordinal, m->path);
         }
-        const auto it = byPath.find(pathKey(m->path));
-        if (it != byPath.end()) {
-            it->second = Found{ordinal, m->mtime, m->path};
+        const std::uint64_t hash = hashOf(pathKey(m->path));
+        if (std::binary_search(wanted.begin(), wanted.end(), hash)) {
+            candidates_.push_back(
+                {hash, ordinal, m->mtime, candidatePaths_.size(), m->path.size()});
+            candidatePaths_ += m->path;
         }
     }
     if (!walk.problems().empty()) {
         fail("damaged (" + walk.problems().front() + ")");
     }
     oldEnd_ = walk.position();
-    const auto lookup = [&](const std::string& key) -> const Found* {
-        const auto it = byPath.find(key);
-        return it != byPath.end() && it->second.ordinal ? &it->second : nullptr;
-    };
-    for (const std::string& name : request_.remove) {
-        const Found* hit = lookup(keyOf(name));
-        if (!hit) {
-            hit = lookup(pathKey(name));
-        }
-        if (hit) {
-            markRemoved(*hit->ordinal, hit->path);
-        }
-    }
-    std::vector<PlannedAdd> kept;
-    kept.reserve(adds_.size());
-    for (std::size_t a = 0; a < adds_.size(); ++a) {
-        const Found* hit = lookup(adds_[a].key);
-        if (hit && !removed_[*hit->ordinal]) {
-            if (request_.onlyNewer && adds_[a].member.status->st_mtim.tv_sec <= hit->mtime) {
-                told(hit->path, false);
-                continue;
-            }
-            adds_[a].replaces = *hit->ordinal;
-            replacement_[*hit->ordinal] = kept.size();
-        } else {
-            ++newNames_;
-        }
-        total_ += adds_[a].size;
-        kept.push_back(std::move(adds_[a]));
-    }
-    adds_ = std::move(kept);
-}
-
-void Updater::rewindNew() {
-    nextHeld_ = 0;
-    if (!allHeld_) {
-        source_.rewind();
-    }
+    wanted = {};
+    std::stable_sort(candidates_.begin(), candidates_.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.hash < b.hash; });
+    removeByName();
+    classifyAdditions();
 }
 
 bool Updater::nextNew(std::deque<PlannedAdd>& window) {
-    if (allHeld_) {
-        while (nextHeld_ < adds_.size()) {
-            const PlannedAdd& add = adds_[nextHeld_++];
-            if (!add.replaces) {
-                window.push_back(add);
-                return true;
-            }
-        }
-        return false;
-    }
     // The source again: the files that were new when planned. One that
     // could not be read then is not taken now; one that changed from new
     // to replacing or back is left as planned.
@@ -480,13 +506,24 @@ bool Updater::nextNew(std::deque<PlannedAdd>& window) {
     return false;
 }
 
-void Updater::fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder) {
+bool Updater::nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from) {
+    if (from == held_.size()) {
+        return false;
+    }
+    const HeldAdd& held = held_[from++];
+    window.push_back({NewMember(held.source, held.archivePath), keyOf(held.archivePath),
+                      held.replaces, held.size});
+    return true;
+}
+
+void Updater::fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder,
+                         const std::function<bool(std::deque<PlannedAdd>&)>& next) {
     // Topped up by halves, so that the workers are woken once for many.
     if (window.size() > additionsAhead / 2) {
         return;
     }
     std::vector<ParallelAdd::Job> jobs;
-    while (window.size() < additionsAhead && nextNew(window)) {
+    while (window.size() < additionsAhead && next(window)) {
         jobs.push_back(job(window.back()));
     }
     encoder.push(jobs);
@@ -567,7 +604,7 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
 }
 
 bool Updater::canAppend() const {
-    if (!result_.removed.empty() || !replacement_.empty()) {
+    if (!result_.removed.empty() || !held_.empty()) {
         return false;
     }
     // Only where nothing but the end marker follows the last member: bytes
@@ -621,14 +658,15 @@ void Updater::append() {
         // encode goes.
         std::deque<PlannedAdd> window;
         ParallelAdd encoder(options_, settings_);
-        rewindNew();
+        const auto fresh = [this](std::deque<PlannedAdd>& w) { return nextNew(w); };
+        source_.rewind();
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
         std::vector<Archive::WrittenHeader> headers;
         bool headersComplete = !walked_;
         bool markerWritten = false;
-        for (fillWindow(window, encoder); !window.empty();
-             window.pop_front(), fillWindow(window, encoder)) {
+        for (fillWindow(window, encoder, fresh); !window.empty();
+             window.pop_front(), fillWindow(window, encoder, fresh)) {
             const std::uint64_t at = firstByte ? pos : marker;
             // Each member built in memory goes out with an end marker
             // behind it, which the next member overwrites.
@@ -705,15 +743,26 @@ void Updater::rewrite() {
     std::size_t kept = 0;
     try {
         std::uint64_t pos = 0;
-        // Replacements in the old members' order, then the new names. The
-        // window goes after the encoder, which stops its workers first.
-        std::deque<PlannedAdd> window;
+        // Replacements in the old members' order, then the new names, each
+        // a window ahead; the windows go after the encoder, which stops
+        // its workers first.
+        std::deque<PlannedAdd> replacements, window;
         ParallelAdd encoder(options_, settings_);
-        for (const auto& [ordinal, add] : replacement_) {
-            encoder.push(job(adds_[add]));
-        }
-        rewindNew();
-        fillWindow(window, encoder);
+        std::size_t nextReplaced = 0;
+        const auto replacing = [&](std::deque<PlannedAdd>& w) {
+            return nextReplacement(w, nextReplaced);
+        };
+        const auto fresh = [this](std::deque<PlannedAdd>& w) { return nextNew(w); };
+        // The encoder takes the jobs in writing order: every replacement
+        // before the first new name.
+        const auto topUp = [&] {
+            fillWindow(replacements, encoder, replacing);
+            if (nextReplaced == held_.size()) {
+                fillWindow(window, encoder, fresh);
+            }
+        };
+        source_.rewind();
+        topUp();
         // Members kept one after another are copied as one run of bytes.
         std::uint64_t runFrom = 0, runTo = 0;
         const auto flush = [&] {
@@ -737,10 +786,12 @@ void Updater::rewrite() {
                 if (removed_[ordinal]) {
                     return;
                 }
-                const auto it = replacement_.find(ordinal);
-                if (it != replacement_.end()) {
+                if (!replacements.empty() && replacements.front().replaces == ordinal) {
                     flush();
-                    if (auto written = writeMember(encoder, out, pos, adds_[it->second], false)) {
+                    auto written = writeMember(encoder, out, pos, replacements.front(), false);
+                    replacements.pop_front();
+                    topUp();
+                    if (written) {
                         pos = written->end;
                         ++kept;
                         return;
@@ -752,7 +803,7 @@ void Updater::rewrite() {
             });
             flush();
         }
-        for (; !window.empty(); window.pop_front(), fillWindow(window, encoder)) {
+        for (topUp(); !window.empty(); window.pop_front(), topUp()) {
             if (auto written = writeMember(encoder, out, pos, window.front(), false)) {
                 pos = written->end;
                 ++kept;
@@ -829,7 +880,7 @@ UpdateResult Updater::run() {
     } else {
         planByIndex();
     }
-    if (newNames_ == 0 && replacement_.empty() && result_.removed.empty()) {
+    if (newNames_ == 0 && held_.empty() && result_.removed.empty()) {
         return result_;
     }
     if (old_ && canAppend()) {
