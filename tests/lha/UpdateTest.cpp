@@ -458,3 +458,48 @@ TEST(Update, StoppingFromTheProgressCallbackLeavesTheArchiveUntouched) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     }
 }
+
+// More files replacing members than a change holds from its plan to its
+// write: in their members' order they are taken from the files again while
+// the archive is copied; in another order they are all held. Either way each
+// goes in its member's place, with the new names after them.
+TEST(Update, ManyReplacementsGoInTheirMembersPlacesInAnyOrder) {
+    TempDir dir;
+    constexpr int count = 4200;
+    std::vector<NewMember> files;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(10000 + i) + ".txt";
+        writeFile(dir / "src" / name, "old " + std::to_string(i));
+        files.push_back({dir / "src" / name, name});
+    }
+    const fs::path first = dir / "first.lzh";
+    UpdateRequest create;
+    create.add = files;
+    ASSERT_EQ(updateArchive(first, create, {}).added.size(), std::size_t{count});
+    for (int i = 0; i < count; i += 7) {
+        writeFile(files[static_cast<std::size_t>(i)].source, "new " + std::to_string(i));
+    }
+    writeFile(dir / "src/zz-new.txt", "a new name");
+    files.push_back({dir / "src/zz-new.txt", "zz-new.txt"});
+    std::vector<std::string> archives;
+    for (const bool reversed : {false, true}) {
+        const fs::path copy = dir / (reversed ? "reversed.lzh" : "inorder.lzh");
+        fs::copy_file(first, copy);
+        UpdateRequest again;
+        again.add = files;
+        if (reversed) {
+            std::reverse(again.add.begin(), again.add.end());
+        }
+        const UpdateResult result = updateArchive(copy, again, {});
+        EXPECT_EQ(result.added.size(), std::size_t{count + 1}) << reversed;
+        archives.push_back(readFile(copy));
+        const auto members = Archive::open(copy)->members();
+        ASSERT_EQ(members.size(), std::size_t{count + 1});
+        EXPECT_EQ(members.front().path, "f10000.txt");
+        EXPECT_EQ(members.back().path, "zz-new.txt");
+        const auto decoded = contents(copy);
+        EXPECT_EQ(decoded.at("f10007.txt"), "new 7");
+        EXPECT_EQ(decoded.at("f10008.txt"), "old 8");
+    }
+    EXPECT_EQ(archives[0], archives[1]);
+}

@@ -128,6 +128,9 @@ private:
 // Additions planned and not yet written, a window ahead of the writer, so
 // that the encoders have work while what is held stays bounded.
 constexpr std::size_t additionsAhead = 1024;
+// Files that replace a member held from the plan to the write; more are
+// taken from the files again when they come in their members' order.
+constexpr std::size_t replacementsHeld = 4096;
 
 class Updater {
 public:
@@ -181,7 +184,9 @@ private:
     bool nextNew(std::deque<PlannedAdd>& window);
     // The replacements after `from`, in the old members' order, into
     // `window`: false at the end.
+    // `from`: the next held one, or the member after the last one taken.
     bool nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from);
+    bool streamedReplacements() const { return replacements_ > held_.size(); }
     // Fills `window` ahead of the writer from `next`, handing each one to
     // `encoder`.
     void fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder,
@@ -230,6 +235,9 @@ private:
         std::uint64_t size = 0;
     };
     std::vector<HeldAdd> held_;
+    std::size_t replacements_ = 0;    // planned; all of them held, or none
+    bool replacementsInOrder_ = true; // the files come in their members' order
+    bool replacementsDone_ = false;
     std::size_t newNames_ = 0;
     // For an archive not indexed: its members whose path an addition may
     // have, found by the hash of the path (ordered by hash, then member).
@@ -413,6 +421,7 @@ void Updater::removeByName() {
 
 void Updater::classifyAdditions() {
     source_.rewind();
+    std::optional<std::size_t> lastReplaced;
     while (const NewMember* add = source_.next()) {
         auto p = planned(*add);
         if (!p) {
@@ -426,15 +435,46 @@ void Updater::classifyAdditions() {
         case Kind::NotNewer:
             told(existing(p->key)->path, false);
             break;
-        case Kind::Replaces:
+        case Kind::Replaces: {
+            const std::size_t ordinal = existing(p->key)->ordinal;
             total_ += p->size;
+            ++replacements_;
+            replacementsInOrder_ =
+                replacementsInOrder_ && (!lastReplaced || *lastReplaced < ordinal);
+            lastReplaced = ordinal;
+            if (held_.size() < replacementsHeld) {
+                held_.push_back(
+                    {ordinal, p->member.source.native(), p->member.archivePath, p->size});
+            }
+            break;
+        }
+        }
+    }
+    if (held_.size() == replacements_) {
+        std::sort(held_.begin(), held_.end(),
+                  [](const HeldAdd& a, const HeldAdd& b) { return a.replaces < b.replaces; });
+        return;
+    }
+    // Too many to hold: in the old members' order they are taken from the
+    // files again while the archive is copied; otherwise they are all held.
+    held_ = {};
+    if (replacementsInOrder_) {
+        return;
+    }
+    source_.rewind();
+    while (const NewMember* add = source_.next()) {
+        if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
+            continue;
+        }
+        auto p = planned(*add);
+        if (p && kindOf(*p) == Kind::Replaces) {
             held_.push_back({existing(p->key)->ordinal, p->member.source.native(),
                              p->member.archivePath, p->size});
-            break;
         }
     }
     std::sort(held_.begin(), held_.end(),
               [](const HeldAdd& a, const HeldAdd& b) { return a.replaces < b.replaces; });
+    replacements_ = held_.size();
 }
 
 void Updater::planByIndex() {
@@ -507,13 +547,37 @@ bool Updater::nextNew(std::deque<PlannedAdd>& window) {
 }
 
 bool Updater::nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from) {
-    if (from == held_.size()) {
-        return false;
+    if (!streamedReplacements()) {
+        if (from == held_.size()) {
+            return false;
+        }
+        const HeldAdd& held = held_[from++];
+        window.push_back({NewMember(held.source, held.archivePath), keyOf(held.archivePath),
+                          held.replaces, held.size});
+        return true;
     }
-    const HeldAdd& held = held_[from++];
-    window.push_back({NewMember(held.source, held.archivePath), keyOf(held.archivePath),
-                      held.replaces, held.size});
-    return true;
+    // From the files again, in the old members' order as planned; one
+    // that would now go elsewhere in that order is left as planned (its
+    // member stays).
+    while (const NewMember* add = source_.next()) {
+        if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
+            continue;
+        }
+        auto p = planned(*add);
+        if (!p || kindOf(*p) != Kind::Replaces) {
+            continue;
+        }
+        const std::size_t ordinal = existing(p->key)->ordinal;
+        if (ordinal < from) {
+            continue;
+        }
+        from = ordinal + 1;
+        p->replaces = ordinal;
+        window.push_back(std::move(*p));
+        return true;
+    }
+    replacementsDone_ = true;
+    return false;
 }
 
 void Updater::fillWindow(std::deque<PlannedAdd>& window, ParallelAdd& encoder,
@@ -604,7 +668,7 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
 }
 
 bool Updater::canAppend() const {
-    if (!result_.removed.empty() || !held_.empty()) {
+    if (!result_.removed.empty() || replacements_ > 0) {
         return false;
     }
     // Only where nothing but the end marker follows the last member: bytes
@@ -755,11 +819,22 @@ void Updater::rewrite() {
         const auto fresh = [this](std::deque<PlannedAdd>& w) { return nextNew(w); };
         // The encoder takes the jobs in writing order: every replacement
         // before the first new name.
+        bool newNamesStarted = false;
         const auto topUp = [&] {
             fillWindow(replacements, encoder, replacing);
-            if (nextReplaced == held_.size()) {
-                fillWindow(window, encoder, fresh);
+            const bool allGiven =
+                streamedReplacements() ? replacementsDone_ : nextReplaced == held_.size();
+            if (!allGiven) {
+                return;
             }
+            if (!newNamesStarted) {
+                // The files again, now for the new names.
+                newNamesStarted = true;
+                if (streamedReplacements()) {
+                    source_.rewind();
+                }
+            }
+            fillWindow(window, encoder, fresh);
         };
         source_.rewind();
         topUp();
@@ -880,7 +955,7 @@ UpdateResult Updater::run() {
     } else {
         planByIndex();
     }
-    if (newNames_ == 0 && held_.empty() && result_.removed.empty()) {
+    if (newNames_ == 0 && replacements_ == 0 && result_.removed.empty()) {
         return result_;
     }
     if (old_ && canAppend()) {
