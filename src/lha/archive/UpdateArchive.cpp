@@ -182,6 +182,9 @@ private:
     // The additions under new names, for writing: the next into `window`
     // (false at the end).
     bool nextNew(std::deque<PlannedAdd>& window);
+    // The next file of the source again that is of `kind` now (with the
+    // member it replaces).
+    std::optional<PlannedAdd> nextOfKind(Kind kind);
     // The replacements after `from`, in the old members' order, into
     // `window`: false at the end.
     // `from`: the next held one, or the member after the last one taken.
@@ -462,15 +465,8 @@ void Updater::classifyAdditions() {
         return;
     }
     source_.rewind();
-    while (const NewMember* add = source_.next()) {
-        if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
-            continue;
-        }
-        auto p = planned(*add);
-        if (p && kindOf(*p) == Kind::Replaces) {
-            held_.push_back({existing(p->key)->ordinal, p->member.source.native(),
-                             p->member.archivePath, p->size});
-        }
+    while (auto p = nextOfKind(Kind::Replaces)) {
+        held_.push_back({*p->replaces, p->member.source.native(), p->member.archivePath, p->size});
     }
     std::sort(held_.begin(), held_.end(),
               [](const HeldAdd& a, const HeldAdd& b) { return a.replaces < b.replaces; });
@@ -524,18 +520,27 @@ void Updater::planByWalk() {
     classifyAdditions();
 }
 
-bool Updater::nextNew(std::deque<PlannedAdd>& window) {
-    // The source again: the files that were new when planned. One that
-    // could not be read then is not taken now; one that changed from new
-    // to replacing or back is left as planned.
+std::optional<PlannedAdd> Updater::nextOfKind(Kind kind) {
+    // A file that could not be read when planned is not taken now; one that
+    // changed from new to replacing or back is left as planned.
     while (const NewMember* add = source_.next()) {
         if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
             continue;
         }
         auto p = planned(*add);
-        if (!p || kindOf(*p) != Kind::New) {
+        if (!p || kindOf(*p) != kind) {
             continue;
         }
+        if (kind == Kind::Replaces) {
+            p->replaces = existing(p->key)->ordinal;
+        }
+        return p;
+    }
+    return std::nullopt;
+}
+
+bool Updater::nextNew(std::deque<PlannedAdd>& window) {
+    while (auto p = nextOfKind(Kind::New)) {
         const struct stat& st = *p->member.status;
         if (output_.st_ino != 0 && st.st_dev == output_.st_dev && st.st_ino == output_.st_ino) {
             continue; // the new archive being written, met in the tree
@@ -559,20 +564,11 @@ bool Updater::nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from)
     // From the files again, in the old members' order as planned; one
     // that would now go elsewhere in that order is left as planned (its
     // member stays).
-    while (const NewMember* add = source_.next()) {
-        if (failedKeys_.count(keyOf(add->archivePath)) != 0) {
+    while (auto p = nextOfKind(Kind::Replaces)) {
+        if (*p->replaces < from) {
             continue;
         }
-        auto p = planned(*add);
-        if (!p || kindOf(*p) != Kind::Replaces) {
-            continue;
-        }
-        const std::size_t ordinal = existing(p->key)->ordinal;
-        if (ordinal < from) {
-            continue;
-        }
-        from = ordinal + 1;
-        p->replaces = ordinal;
+        from = *p->replaces + 1;
         window.push_back(std::move(*p));
         return true;
     }
