@@ -75,6 +75,13 @@ public:
                                                            const struct stat& known,
                                                            std::size_t maxMembers);
 
+    // openCachedWithin() for a command that needs only the members `keep`
+    // accepts: an archive of more than `maxMembers` is indexed with only
+    // those, in the same pass, and not cached; `whole` tells which.
+    static std::shared_ptr<const Archive>
+    openCachedOrFiltered(const std::filesystem::path& path, std::size_t maxMembers,
+                         const std::function<bool(const Member&)>& keep, bool& whole);
+
     // An index of only the members that `keep` accepts, for a command on an
     // archive too large to index whole: its memory is that of the members
     // kept. Not cached.
@@ -140,9 +147,12 @@ private:
     explicit Archive(std::unique_ptr<State> state);
     // With `index`, at most `maxMembers` members (TooManyMembers beyond), and
     // only those `keep` accepts when it is given.
+    // With `keepBeyond`, an archive of more than `maxMembers` members is
+    // indexed with only those it accepts, in the same pass (State::filtered).
     static std::unique_ptr<State>
     openState(const std::filesystem::path& path, bool index, std::size_t maxMembers,
-              const std::function<bool(const Member&)>* keep = nullptr);
+              const std::function<bool(const Member&)>* keep = nullptr,
+              const std::function<bool(const Member&)>* keepBeyond = nullptr);
     std::unique_ptr<State> state_;
 };
 

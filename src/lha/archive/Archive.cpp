@@ -68,6 +68,8 @@ struct Archive::State {
     dev_t device = 0;
     ino_t inode = 0;
     MemberList members;
+    // Only some members are indexed: the archive had more than an index may take.
+    bool filtered = false;
     std::vector<std::string> problems;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
@@ -201,9 +203,10 @@ struct TooManyMembers {};
 
 } // namespace
 
-std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool index,
-                                                   std::size_t maxMembers,
-                                                   const std::function<bool(const Member&)>* keep) {
+std::unique_ptr<Archive::State>
+Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
+                   const std::function<bool(const Member&)>* keep,
+                   const std::function<bool(const Member&)>* keepBeyond) {
     auto state = std::make_unique<State>();
     state->openFile(path);
     try {
@@ -218,8 +221,24 @@ std::unique_ptr<Archive::State> Archive::openState(const fs::path& path, bool in
                 if (keep && !(*keep)(member)) {
                     return;
                 }
-                if (members.size() >= maxMembers) {
-                    throw TooManyMembers{};
+                if (!state->filtered && members.size() >= maxMembers) {
+                    if (!keepBeyond) {
+                        throw TooManyMembers{};
+                    }
+                    // From here on, and among those read, only the members
+                    // `keepBeyond` accepts: the same pass goes on.
+                    MemberList some;
+                    for (std::size_t i = 0; i < members.size(); ++i) {
+                        const Member kept = members[i];
+                        if ((*keepBeyond)(kept)) {
+                            some.push(kept);
+                        }
+                    }
+                    members = std::move(some);
+                    state->filtered = true;
+                }
+                if (state->filtered && !(*keepBeyond)(member)) {
+                    return;
                 }
                 members.push(member);
             });
@@ -440,6 +459,43 @@ Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::s
         st = opened;
     }
     cache = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    return archive;
+}
+
+std::shared_ptr<const Archive>
+Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
+                              const std::function<bool(const Member&)>& keep, bool& whole) {
+    whole = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+    }
+    const fs::path& key = cacheKey(path);
+    std::unique_lock lock(cacheMutex);
+    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
+        whole = true;
+        return cache.archive;
+    }
+    if (tooLarge.path.native() == key.native() && sameFile(tooLarge, st) &&
+        maxMembers <= tooLarge.members) {
+        lock.unlock();
+        return openFiltered(path, keep);
+    }
+    cache = CacheEntry{};
+    auto archive = std::shared_ptr<const Archive>(
+        new Archive(openState(path, true, maxMembers, nullptr, &keep)));
+    struct stat opened {};
+    if (::fstat(archive->state_->file->get(), &opened) != 0 || opened.st_ino != st.st_ino ||
+        opened.st_dev != st.st_dev || opened.st_size != st.st_size) {
+        throw ArchiveError(path.string() + ": changed while being read");
+    }
+    if (archive->state_->filtered) {
+        tooLarge = CacheEntry{key,     opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim,
+                              nullptr, maxMembers};
+        return archive;
+    }
+    cache = CacheEntry{key, opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, archive};
+    whole = true;
     return archive;
 }
 

@@ -105,12 +105,17 @@ SelectedMembers selectForCommand(const CommandContext& context) {
     SelectedMembers selected;
     if (names.empty()) {
         selected.opened = openArchiveForCommand(path);
-    } else if (auto archive = Archive::openCachedWithin(path, indexMemberBudget())) {
-        selected.opened = namesFor(std::move(archive));
     } else {
-        auto some = Archive::openFiltered(
-            path, [&](const Member& member) { return maySelect(member.path, names, wholePath); });
-        selected.opened = {some, std::make_shared<const MemberIndex>(some->memberList())};
+        bool whole = false;
+        const SelectionFilter reachable(names, wholePath);
+        auto archive = Archive::openCachedOrFiltered(
+            path, indexMemberBudget(), [&](const Member& member) { return reachable(member.path); },
+            whole);
+        if (whole) {
+            selected.opened = namesFor(std::move(archive));
+        } else {
+            selected.opened = {archive, std::make_shared<const MemberIndex>(archive->memberList())};
+        }
     }
     selected.selection = selectMembers(*selected.opened.names, names, wholePath);
     return selected;

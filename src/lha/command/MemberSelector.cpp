@@ -158,30 +158,68 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
 }
 
 bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath) {
+    return SelectionFilter(names, wholePath)(memberPath);
+}
+
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        x = x >= 'a' && x <= 'z' ? static_cast<char>(x - 'a' + 'A') : x;
+        y = y >= 'a' && y <= 'z' ? static_cast<char>(y - 'a' + 'A') : y;
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SelectionFilter::SelectionFilter(const std::vector<std::string>& names, bool wholePath)
+    : wholePath_(wholePath) {
+    for (const std::string& raw : names) {
+        std::string name = normalisedName(raw);
+        std::string upper = upperAscii(name);
+        const bool wildcards = hasWildcards(name);
+        names_.push_back({raw, std::move(name), std::move(upper), wildcards});
+    }
+}
+
+// Whether `name` reaches a member whose path (or last component) is
+// `subject`: exactly, without regard to case, in the 8.3 form, or as a
+// pattern, as the keys of MemberIndex compare them.
+bool SelectionFilter::reaches(const Name& name, std::string_view subject) const {
+    if (subject == name.name || equalIgnoringAsciiCase(subject, name.name)) {
+        return true;
+    }
+    // The 8.3 key: the directory part upper-cased, then the last
+    // component's 8.3 form (at most 12 bytes).
+    const std::string_view last = MemberIndex::lastComponent(subject);
+    const std::size_t directory = subject.size() - last.size();
+    const std::string_view upper = name.upper;
+    if (upper.size() >= directory && upper.size() - directory <= 12 &&
+        equalIgnoringAsciiCase(subject.substr(0, directory), upper.substr(0, directory)) &&
+        eightThreeName(last) == upper.substr(directory)) {
+        return true;
+    }
+    return name.wildcards && wildcardMatch(name.name, subject, true);
+}
+
+bool SelectionFilter::operator()(std::string_view memberPath) const {
     const std::string_view path = MemberIndex::pathOf(memberPath);
     const std::string_view last = MemberIndex::lastComponent(path);
-    for (const std::string& rawName : names) {
-        const std::string name = normalisedName(rawName);
-        if (MemberIndex::memberKey(memberPath, Form::Exact, true) == rawName) {
+    for (const Name& name : names_) {
+        if (path == name.raw) {
             return true;
         }
         // Whether by path or by last component: the wider test takes both.
-        for (const bool byPath : {true, false}) {
-            if (!byPath && wholePath) {
-                continue;
-            }
-            for (const Form form : {Form::Exact, Form::FoldCase}) {
-                if (MemberIndex::memberKey(memberPath, form, byPath) ==
-                    MemberIndex::keyOf(form, name)) {
-                    return true;
-                }
-            }
-            if (MemberIndex::memberKey(memberPath, Form::EightThree, byPath) == upperAscii(name)) {
-                return true;
-            }
-            if (hasWildcards(name) && wildcardMatch(name, byPath ? path : last, true)) {
-                return true;
-            }
+        if (reaches(name, path) || (!wholePath_ && reaches(name, last))) {
+            return true;
         }
     }
     return false;

@@ -50,6 +50,27 @@ MemberSelection selectMembers(const std::vector<Member>& members,
 // members, and the selection over them is the one over all.
 bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath);
 
+// maySelect() with what it asks of the names worked out once, for the test
+// of every member of an archive: no allocation for a member that no name
+// can reach.
+class SelectionFilter {
+public:
+    SelectionFilter(const std::vector<std::string>& names, bool wholePath);
+    bool operator()(std::string_view memberPath) const;
+
+private:
+    struct Name {
+        std::string raw;   // as given
+        std::string name;  // normalised
+        std::string upper; // normalised, ASCII upper-cased
+        bool wildcards = false;
+    };
+    bool reaches(const Name& name, std::string_view subject) const;
+
+    std::vector<Name> names_;
+    bool wholePath_;
+};
+
 // The 8.3 display form of one name component, as the application's entry
 // lines show it: upper-cased, at most 12 bytes, base cut to 8 before the dot,
 // blanks dropped ("readme.first" -> "README.FIR", "longfilename.txt" ->
