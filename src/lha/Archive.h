@@ -82,6 +82,12 @@ public:
     openCachedOrFiltered(const std::filesystem::path& path, std::size_t maxMembers,
                          const std::function<bool(const Member&)>& keep, bool& whole);
 
+    // That the archive at `path`, as `st` describes it, has more than
+    // `maxMembers` members: what openCachedWithin() finds out by reading
+    // it, told by a writer that has just grown it.
+    static void rememberTooLarge(const std::filesystem::path& path, const struct stat& st,
+                                 std::size_t maxMembers);
+
     // An index of only the members that `keep` accepts, for a command on an
     // archive too large to index whole: its memory is that of the members
     // kept. Not cached.

@@ -605,6 +605,7 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
     twice += readFile(archive);
     writeFile(work / "new.txt", "new\n");
     writeFile(work / "docs/b.txt", "docs b\n");
+    writeFile(work / "docs/c.txt", "docs c\n");
     const fs::path indexed = dir / "indexed.lzh", walked = dir / "walked.lzh";
     writeFile(indexed, twice);
     writeFile(walked, twice);
@@ -612,6 +613,7 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
     const std::size_t budget = indexMemberBudget();
     const std::vector<std::string> changes = {
         "a -x1 ARC new.txt",            // a new name: appended in place
+        "a -x1 ARC docs/c.txt",         // another, planned from the walk before
         "a -x1 ARC docs/b.txt new.txt", // one new, one replaced: rewritten
         "u -x1 ARC src/main.c",         // not newer
         "u -x1 ARC a.txt",              // newer than neither copy: both older
@@ -639,7 +641,8 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
         parseListing(run("l -x " + walked.string() + " ").output, walked.string().size() + 1);
     EXPECT_EQ(pathsOf(entries),
               (std::vector<std::string>{"a.txt", "src/lib/util.c", "my docs/read me.txt", "a.txt",
-                                        "src/lib/util.c", "my docs/read me.txt", "docs/b.txt"}));
+                                        "src/lib/util.c", "my docs/read me.txt", "docs/c.txt",
+                                        "docs/b.txt"}));
     EXPECT_EQ(run("t " + walked.string() + " ").status, 0);
 }
 

@@ -499,6 +499,16 @@ Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
     return archive;
 }
 
+void Archive::rememberTooLarge(const fs::path& path, const struct stat& st,
+                               std::size_t maxMembers) {
+    const fs::path& key = cacheKey(path);
+    std::lock_guard lock(cacheMutex);
+    if (cache.path.native() == key.native()) {
+        cache = CacheEntry{};
+    }
+    tooLarge = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, nullptr, maxMembers};
+}
+
 std::shared_ptr<const Archive> Archive::cachedIndex(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

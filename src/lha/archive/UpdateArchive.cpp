@@ -22,6 +22,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -125,6 +126,35 @@ private:
     std::size_t next_ = 0;
 };
 
+// The members of the archive last walked for a change, by the hashes of
+// their paths (eight bytes a member), and what tells that its file is still
+// the same: a following addition of new names only, as the application
+// makes one file at a time, is planned without walking it again.
+struct WalkedArchive {
+    fs::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    std::uint64_t end = 0;
+    std::size_t members = 0;
+    std::vector<std::uint64_t> hashes; // sorted
+
+    bool describes(const fs::path& p, const struct stat& st) const {
+        return path == p && device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+               mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+    }
+    void identify(const fs::path& p, const struct stat& st) {
+        path = p;
+        device = st.st_dev;
+        inode = st.st_ino;
+        size = st.st_size;
+        mtime = st.st_mtim;
+    }
+};
+std::mutex walkedMutex;
+WalkedArchive lastWalked;
+
 // Additions planned and not yet written, a window ahead of the writer, so
 // that the encoders have work while what is held stays bounded.
 constexpr std::size_t additionsAhead = 1024;
@@ -182,6 +212,13 @@ private:
     // The additions under new names, for writing: the next into `window`
     // (false at the end).
     bool nextNew(std::deque<PlannedAdd>& window);
+    // For an archive not indexed: the plan of an addition of new names only
+    // from the walk of the archive just before (false when it may not be).
+    bool plannedFromLastWalk(const std::vector<std::uint64_t>& wanted);
+    // After an append to an archive not indexed: the walk remembered takes
+    // the members written (their paths' hashes), and the file as it is now.
+    void rememberAppended(const std::vector<std::uint64_t>& hashes, std::uint64_t end,
+                          const struct stat& now);
     // The next file of the source again that is of `kind` now (with the
     // member it replaces).
     std::optional<PlannedAdd> nextOfKind(Kind kind);
@@ -494,7 +531,12 @@ void Updater::planByWalk() {
     }
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (request_.remove.empty() && request_.removeAt.empty() && plannedFromLastWalk(wanted)) {
+        classifyAdditions(); // every file is new
+        return;
+    }
     const std::set<std::uint64_t> at(request_.removeAt.begin(), request_.removeAt.end());
+    std::vector<std::uint64_t> every;
     Archive::MemberWalk walk = old_->walk();
     while (const Member* m = walk.next()) {
         const std::size_t ordinal = walk.count() - 1;
@@ -503,6 +545,7 @@ void Updater::planByWalk() {
             markRemoved(ordinal, m->path);
         }
         const std::uint64_t hash = hashOf(pathKey(m->path));
+        every.push_back(hash);
         if (std::binary_search(wanted.begin(), wanted.end(), hash)) {
             candidates_.push_back(
                 {hash, ordinal, m->mtime, candidatePaths_.size(), m->path.size()});
@@ -514,10 +557,53 @@ void Updater::planByWalk() {
     }
     oldEnd_ = walk.position();
     wanted = {};
+    std::sort(every.begin(), every.end());
+    {
+        const std::lock_guard lock(walkedMutex);
+        lastWalked.identify(path_, oldStat_);
+        lastWalked.end = oldEnd_;
+        lastWalked.members = removed_.size();
+        lastWalked.hashes = std::move(every);
+    }
     std::stable_sort(candidates_.begin(), candidates_.end(),
                      [](const Candidate& a, const Candidate& b) { return a.hash < b.hash; });
     removeByName();
     classifyAdditions();
+}
+
+bool Updater::plannedFromLastWalk(const std::vector<std::uint64_t>& wanted) {
+    const std::lock_guard lock(walkedMutex);
+    if (!lastWalked.describes(path_, oldStat_)) {
+        return false;
+    }
+    for (const std::uint64_t hash : wanted) {
+        if (std::binary_search(lastWalked.hashes.begin(), lastWalked.hashes.end(), hash)) {
+            return false; // a path that may be in the archive: walked to know
+        }
+    }
+    oldEnd_ = lastWalked.end;
+    removed_.assign(lastWalked.members, false);
+    return true;
+}
+
+void Updater::rememberAppended(const std::vector<std::uint64_t>& hashes, std::uint64_t end,
+                               const struct stat& now) {
+    {
+        const std::lock_guard lock(walkedMutex);
+        if (!lastWalked.describes(path_, oldStat_)) {
+            return;
+        }
+        lastWalked.identify(path_, now);
+        lastWalked.end = end;
+        lastWalked.members += hashes.size();
+        std::vector<std::uint64_t>& all = lastWalked.hashes;
+        const auto middle = static_cast<std::ptrdiff_t>(all.size());
+        all.insert(all.end(), hashes.begin(), hashes.end());
+        std::sort(all.begin() + middle, all.end());
+        std::inplace_merge(all.begin(), all.begin() + middle, all.end());
+    }
+    // Still too large to index: the next command need not read it to know.
+    Archive::rememberTooLarge(path_, now, request_.indexMemberLimit);
 }
 
 std::optional<PlannedAdd> Updater::nextOfKind(Kind kind) {
@@ -723,6 +809,7 @@ void Updater::append() {
         std::uint64_t pos = marker + 1;
         std::optional<std::uint8_t> firstByte;
         std::vector<Archive::WrittenHeader> headers;
+        std::vector<std::uint64_t> appendedHashes;
         bool headersComplete = !walked_;
         bool markerWritten = false;
         for (fillWindow(window, encoder, fresh); !window.empty();
@@ -739,6 +826,9 @@ void Updater::append() {
             }
             pos = written->end;
             markerWritten = written->endMarkerAfter;
+            if (walked_) {
+                appendedHashes.push_back(hashOf(window.front().key));
+            }
             if (headersComplete && headers.size() < headersKept) {
                 headers.push_back({at, std::move(written->header)});
             } else {
@@ -761,6 +851,9 @@ void Updater::append() {
         out.sync();
         // The next command on this archive reads none of it again.
         struct stat now {};
+        if (walked_ && ::fstat(out.get(), &now) == 0) {
+            rememberAppended(appendedHashes, pos, now);
+        }
         if (headersComplete && ::fstat(out.get(), &now) == 0) {
             try {
                 Archive::openAppended(*old_, headers, pos, now, handle);
