@@ -5,6 +5,7 @@
 
 #include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
+#include "lha/archive/FileIdentity.h"
 #include "lha/archive/FileReader.h"
 #include "lha/archive/RangeSource.h"
 #include "lha/codec/Crc16.h"
@@ -352,10 +353,7 @@ namespace {
 // The index of the last archive read, with what identified its file.
 struct CacheEntry {
     fs::path path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec mtime{};
+    FileIdentity file;
     std::shared_ptr<const Archive> archive;
     std::size_t members = 0; // for tooLarge: more members than this
 };
@@ -390,16 +388,12 @@ void remember(const fs::path& key, const struct stat& st, std::shared_ptr<const 
     if (cache.path.native() != key.native()) {
         cache.path = key;
     }
-    cache.device = st.st_dev;
-    cache.inode = st.st_ino;
-    cache.size = st.st_size;
-    cache.mtime = st.st_mtim;
+    cache.file = FileIdentity::of(st);
     cache.archive = std::move(archive);
 }
 
 bool sameFile(const CacheEntry& entry, const struct stat& st) {
-    return entry.device == st.st_dev && entry.inode == st.st_ino && entry.size == st.st_size &&
-           entry.mtime.tv_sec == st.st_mtim.tv_sec && entry.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    return entry.file.matches(st);
 }
 
 } // namespace
@@ -445,8 +439,7 @@ Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::s
         archive = std::shared_ptr<const Archive>(new Archive(openState(path, true, maxMembers)));
     } catch (const TooManyMembers&) {
         // What was read is let go here.
-        tooLarge =
-            CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, nullptr, maxMembers};
+        tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
         return nullptr;
     }
     // Remember what the open file really is, in case it changed after stat().
@@ -458,7 +451,7 @@ Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::s
         }
         st = opened;
     }
-    cache = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive};
+    cache = CacheEntry{key, FileIdentity::of(st), archive};
     return archive;
 }
 
@@ -490,11 +483,10 @@ Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
         throw ArchiveError(path.string() + ": changed while being read");
     }
     if (archive->state_->filtered) {
-        tooLarge = CacheEntry{key,     opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim,
-                              nullptr, maxMembers};
+        tooLarge = CacheEntry{key, FileIdentity::of(opened), nullptr, maxMembers};
         return archive;
     }
-    cache = CacheEntry{key, opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, archive};
+    cache = CacheEntry{key, FileIdentity::of(opened), archive};
     whole = true;
     return archive;
 }
@@ -506,7 +498,7 @@ void Archive::rememberTooLarge(const fs::path& path, const struct stat& st,
     if (cache.path.native() == key.native()) {
         cache = CacheEntry{};
     }
-    tooLarge = CacheEntry{key, st.st_dev, st.st_ino, st.st_size, st.st_mtim, nullptr, maxMembers};
+    tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
 }
 
 std::shared_ptr<const Archive> Archive::cachedIndex(const fs::path& path) {

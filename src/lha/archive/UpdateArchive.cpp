@@ -14,6 +14,7 @@
 #include "lha/Error.h"
 #include "lha/archive/AddPrefetch.h"
 #include "lha/archive/FileHandle.h"
+#include "lha/archive/FileIdentity.h"
 #include "lha/archive/MemberWriter.h"
 #include "lha/archive/ParallelAdd.h"
 #include "lha/codec/Encoder.h"
@@ -132,24 +133,17 @@ private:
 // makes one file at a time, is planned without walking it again.
 struct WalkedArchive {
     fs::path path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec mtime{};
+    FileIdentity file;
     std::uint64_t end = 0;
     std::size_t members = 0;
     std::vector<std::uint64_t> hashes; // sorted
 
     bool describes(const fs::path& p, const struct stat& st) const {
-        return path == p && device == st.st_dev && inode == st.st_ino && size == st.st_size &&
-               mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+        return path == p && file.matches(st);
     }
     void identify(const fs::path& p, const struct stat& st) {
         path = p;
-        device = st.st_dev;
-        inode = st.st_ino;
-        size = st.st_size;
-        mtime = st.st_mtim;
+        file = FileIdentity::of(st);
     }
 };
 std::mutex walkedMutex;
