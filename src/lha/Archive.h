@@ -153,6 +153,13 @@ private:
     explicit Archive(std::unique_ptr<State> state);
     // With `index`, at most `maxMembers` members (TooManyMembers beyond), and
     // only those `keep` accepts when it is given.
+    // The cached index of `path` (`known` its stat) or one read now, cached
+    // when it holds every member. For an archive of more than `maxMembers`
+    // members: with `keepBeyond`, one of only the members it accepts (not
+    // cached); without, null.
+    static std::shared_ptr<const Archive>
+    openCachedOrRead(const std::filesystem::path& path, const struct stat& known,
+                     std::size_t maxMembers, const std::function<bool(const Member&)>* keepBeyond);
     // With `keepBeyond`, an archive of more than `maxMembers` members is
     // indexed with only those it accepts, in the same pass (State::filtered).
     static std::unique_ptr<State>

@@ -18,6 +18,7 @@ using namespace kiri::lha;
 using kiri::test::randomBytes;
 using kiri::test::readFile;
 using kiri::test::sampleText;
+using kiri::test::setFileTime;
 using kiri::test::TempDir;
 using kiri::test::writeFile;
 namespace fs = std::filesystem;
@@ -43,11 +44,6 @@ std::string membersOf(const fs::path& archive, const fs::path& out) {
     return text;
 }
 
-void setTimes(const fs::path& path, std::time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // Files changed just before they are read are not taken from the workers:
 // the test's files must have settled first.
 void letSettle() {
@@ -61,7 +57,7 @@ std::vector<fs::path> settledFiles(const TempDir& dir, int count, const std::str
     for (int i = 0; i < count; ++i) {
         const fs::path path = dir / "src" / ("f" + std::to_string(i));
         writeFile(path, text + std::to_string(i));
-        setTimes(path, 1'600'000'000);
+        setFileTime(path, 1'600'000'000);
         files.push_back(path);
     }
     return files;
@@ -78,7 +74,7 @@ TEST(AddPrefetch, ArchiveIsTheOneTheCommandsAloneMake) {
     std::vector<fs::path> files;
     const auto file = [&](const std::string& name, const std::string& content) {
         writeFile(dir / "src" / name, content);
-        setTimes(dir / "src" / name, 1'600'000'000); // long settled
+        setFileTime(dir / "src" / name, 1'600'000'000); // long settled
         files.push_back(dir / "src" / name);
     };
     for (int i = 0; i < 40; ++i) {
@@ -117,7 +113,7 @@ TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Same size, same modification time: only the change time shows it.
     writeFile(files[3], "other version 3");
-    setTimes(files[3], 1'600'000'000);
+    setFileTime(files[3], 1'600'000'000);
     // Written again in a new file under the same name.
     fs::remove(files[5]);
     writeFile(files[5], "newer version 5, longer");

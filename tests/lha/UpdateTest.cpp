@@ -15,6 +15,7 @@ using namespace kiri::lha;
 using kiri::test::randomBytes;
 using kiri::test::readFile;
 using kiri::test::sampleText;
+using kiri::test::setFileTime;
 using kiri::test::TempDir;
 using kiri::test::writeFile;
 namespace fs = std::filesystem;
@@ -47,11 +48,6 @@ UpdateRequest adding(const TempDir& dir, std::initializer_list<std::string> name
         request.add.push_back({dir / "src" / name, name});
     }
     return request;
-}
-
-void setMtime(const fs::path& path, std::time_t t) {
-    const timespec times[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 } // namespace
@@ -95,9 +91,9 @@ TEST(Update, CreateAppendReplaceUpdateDelete) {
     UpdateRequest update = adding(dir, {"a.txt", "c.txt"});
     update.onlyNewer = true;
     writeFile(dir / "src/a.txt", "older a");
-    setMtime(dir / "src/a.txt", 1000000000);
+    setFileTime(dir / "src/a.txt", 1000000000);
     writeFile(dir / "src/c.txt", "newer c");
-    setMtime(dir / "src/c.txt", time(nullptr) + 100);
+    setFileTime(dir / "src/c.txt", time(nullptr) + 100);
     result = updateArchive(archive, update, {});
     EXPECT_EQ(result.skipped, std::vector<std::string>{"a.txt"});
     EXPECT_EQ(result.added, std::vector<std::string>{"c.txt"});

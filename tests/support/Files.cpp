@@ -1,13 +1,23 @@
 #include "support/Files.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace kiri::test {
+
+void setFileTime(const fs::path& path, std::int64_t seconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                               {static_cast<time_t>(seconds), 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot set the time of " + path.string());
+    }
+}
 
 void writeFile(const fs::path& path, std::string_view content) {
     if (path.has_parent_path()) {
@@ -21,7 +31,8 @@ void writeFile(const fs::path& path, std::string_view content) {
 }
 
 void writeFile(const fs::path& path, const Bytes& content) {
-    writeFile(path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    writeFile(path,
+              std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
 std::string readFile(const fs::path& path) {

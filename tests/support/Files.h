@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 void writeFile(const std::filesystem::path& path, std::string_view content);
 void writeFile(const std::filesystem::path& path, const Bytes& content);
 std::string readFile(const std::filesystem::path& path);
+// Sets the file's access and modification times to `seconds` since 1970;
+// throws std::runtime_error when it cannot.
+void setFileTime(const std::filesystem::path& path, std::int64_t seconds);
 Bytes readBytes(const std::filesystem::path& path);
 
 // Builds a tree below `root`: each key is a relative path ("a/b.txt"), each

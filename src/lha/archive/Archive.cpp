@@ -69,7 +69,8 @@ struct Archive::State {
     dev_t device = 0;
     ino_t inode = 0;
     MemberList members;
-    // Only some members are indexed: the archive had more than an index may take.
+    // Only some members are indexed (openFiltered(), or more than an index
+    // may take).
     bool filtered = false;
     std::vector<std::string> problems;
     std::uint64_t start = 0;
@@ -252,8 +253,9 @@ Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
 
 std::shared_ptr<const Archive>
 Archive::openFiltered(const fs::path& path, const std::function<bool(const Member&)>& keep) {
-    return std::shared_ptr<const Archive>(
-        new Archive(openState(path, true, std::numeric_limits<std::size_t>::max(), &keep)));
+    auto state = openState(path, true, std::numeric_limits<std::size_t>::max(), &keep);
+    state->filtered = true;
+    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
 }
 
 std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
@@ -421,22 +423,45 @@ std::shared_ptr<const Archive> Archive::openCachedWithin(const fs::path& path,
 
 std::shared_ptr<const Archive>
 Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::size_t maxMembers) {
+    return openCachedOrRead(path, known, maxMembers, nullptr);
+}
+
+std::shared_ptr<const Archive>
+Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
+                              const std::function<bool(const Member&)>& keep, bool& whole) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+    }
+    auto archive = openCachedOrRead(path, st, maxMembers, &keep);
+    whole = !archive->state_->filtered;
+    return archive;
+}
+
+std::shared_ptr<const Archive>
+Archive::openCachedOrRead(const fs::path& path, const struct stat& known, std::size_t maxMembers,
+                          const std::function<bool(const Member&)>* keepBeyond) {
     const fs::path& key = cacheKey(path);
     struct stat st = known;
-    std::lock_guard lock(cacheMutex);
+    std::unique_lock lock(cacheMutex);
     if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
         return cache.archive;
     }
     if (tooLarge.path.native() == key.native() && sameFile(tooLarge, st) &&
         maxMembers <= tooLarge.members) {
-        return nullptr;
+        if (!keepBeyond) {
+            return nullptr;
+        }
+        lock.unlock();
+        return openFiltered(path, *keepBeyond);
     }
     // The stale index is let go before the new one is read, so that the two
     // are not held at once.
     cache = CacheEntry{};
     std::shared_ptr<const Archive> archive;
     try {
-        archive = std::shared_ptr<const Archive>(new Archive(openState(path, true, maxMembers)));
+        archive = std::shared_ptr<const Archive>(
+            new Archive(openState(path, true, maxMembers, nullptr, keepBeyond)));
     } catch (const TooManyMembers&) {
         // What was read is let go here.
         tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
@@ -451,43 +476,11 @@ Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::s
         }
         st = opened;
     }
-    cache = CacheEntry{key, FileIdentity::of(st), archive};
-    return archive;
-}
-
-std::shared_ptr<const Archive>
-Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
-                              const std::function<bool(const Member&)>& keep, bool& whole) {
-    whole = false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
-    }
-    const fs::path& key = cacheKey(path);
-    std::unique_lock lock(cacheMutex);
-    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
-        whole = true;
-        return cache.archive;
-    }
-    if (tooLarge.path.native() == key.native() && sameFile(tooLarge, st) &&
-        maxMembers <= tooLarge.members) {
-        lock.unlock();
-        return openFiltered(path, keep);
-    }
-    cache = CacheEntry{};
-    auto archive = std::shared_ptr<const Archive>(
-        new Archive(openState(path, true, maxMembers, nullptr, &keep)));
-    struct stat opened {};
-    if (::fstat(archive->state_->file->get(), &opened) != 0 || opened.st_ino != st.st_ino ||
-        opened.st_dev != st.st_dev || opened.st_size != st.st_size) {
-        throw ArchiveError(path.string() + ": changed while being read");
-    }
     if (archive->state_->filtered) {
-        tooLarge = CacheEntry{key, FileIdentity::of(opened), nullptr, maxMembers};
+        tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
         return archive;
     }
-    cache = CacheEntry{key, FileIdentity::of(opened), archive};
-    whole = true;
+    cache = CacheEntry{key, FileIdentity::of(st), archive};
     return archive;
 }
 

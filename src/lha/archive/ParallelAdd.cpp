@@ -18,9 +18,7 @@ ParallelAdd::ParallelAdd(const WriteOptions& options, const Settings& settings)
 ParallelAdd::ParallelAdd(const std::vector<Job>& jobs, const WriteOptions& options,
                          const Settings& settings)
     : ParallelAdd(options, settings) {
-    for (const Job& job : jobs) {
-        push(job);
-    }
+    push(jobs);
 }
 
 ParallelAdd::~ParallelAdd() {
@@ -42,10 +40,6 @@ void ParallelAdd::stop() {
 
 bool ParallelAdd::streamed(const Job& job) const {
     return job.size > settings_.memberLimit;
-}
-
-void ParallelAdd::push(const Job& job) {
-    push(std::vector<Job>{job});
 }
 
 void ParallelAdd::push(const std::vector<Job>& jobs) {

@@ -55,11 +55,10 @@ public:
     ParallelAdd(const ParallelAdd&) = delete;
     ParallelAdd& operator=(const ParallelAdd&) = delete;
 
-    // The job to be taken after those given so far. Its member stays valid
-    // until it is taken. A worker starts for each small job given, up to
-    // the thread count, from the second one on.
-    void push(const Job& job);
-    // Several jobs at once: one wake-up for the workers.
+    // The jobs to be taken after those given so far, with one wake-up for
+    // the workers. Each member stays valid until it is taken. A worker
+    // starts for each small job given, up to the thread count, from the
+    // second one on.
     void push(const std::vector<Job>& jobs);
 
     // The next job's member, encoded; nothing when the writer is to encode

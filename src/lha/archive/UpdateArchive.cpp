@@ -97,21 +97,14 @@ std::string keyOf(const std::string& archivePath) {
 class ListedAdditions : public AdditionSource {
 public:
     explicit ListedAdditions(const std::vector<NewMember>& list) : list_(list) {
-        std::map<std::string, std::size_t> last;
+        // Each path's place in order_, which the later file of it takes.
+        std::map<std::string, std::size_t> place;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto [it, fresh] = last.try_emplace(keyOf(list[i].archivePath), i);
+            const auto [it, fresh] = place.try_emplace(keyOf(list[i].archivePath), order_.size());
             if (fresh) {
                 order_.push_back(i);
             } else {
-                replacedBy_[it->second] = i;
-                it->second = i;
-            }
-        }
-        // The first of a path stands for the last one.
-        for (std::size_t& index : order_) {
-            for (auto it = replacedBy_.find(index); it != replacedBy_.end();
-                 it = replacedBy_.find(index)) {
-                index = it->second;
+                order_[it->second] = i;
             }
         }
     }
@@ -123,7 +116,6 @@ public:
 private:
     const std::vector<NewMember>& list_;
     std::vector<std::size_t> order_;
-    std::map<std::size_t, std::size_t> replacedBy_;
     std::size_t next_ = 0;
 };
 
@@ -183,19 +175,20 @@ private:
         std::string path;
     };
     std::optional<Existing> existing(const std::string& key);
-    std::optional<std::size_t> lastOfPath(const std::string& key);
+    // The last member of a path in the index (removed or not).
+    std::optional<std::size_t> indexedMemberOf(const std::string& key);
     struct Candidate;
     const Candidate* candidateOf(const std::string& key) const;
     std::string candidatePath(const Candidate& c) const;
-    // What a planned file does to the indexed archive.
-    Kind kindOf(const PlannedAdd& add);
-    // The first pass over the additions with an index: which are new, which
-    // replace a member (held), which are not newer; the bytes in all.
+    // What a planned file does to the old archive; `member`: the old member
+    // of its path, when there is one.
+    Kind kindOf(const PlannedAdd& add, std::optional<Existing>& member);
+    // The plan against the old index (or no old archive).
     void planByIndex();
     // The removals through the index.
     void removeByIndex();
-    // Everything by one walk over the headers, for an archive not indexed:
-    // the additions are all held.
+    // The plan by one walk over the headers, for an archive not indexed:
+    // the additions' paths by their hashes, the members under them kept.
     void planByWalk();
     void markRemoved(std::size_t ordinal, const std::string& path);
     void removeByName();
@@ -216,9 +209,9 @@ private:
     // The next file of the source again that is of `kind` now (with the
     // member it replaces).
     std::optional<PlannedAdd> nextOfKind(Kind kind);
-    // The replacements after `from`, in the old members' order, into
-    // `window`: false at the end.
-    // `from`: the next held one, or the member after the last one taken.
+    // The next replacement, in the old members' order, into `window`: false
+    // at the end. `from`: the next held one, or the member after the last
+    // one taken from the source.
     bool nextReplacement(std::deque<PlannedAdd>& window, std::size_t& from);
     bool streamedReplacements() const { return replacements_ > held_.size(); }
     // Fills `window` ahead of the writer from `next`, handing each one to
@@ -260,8 +253,8 @@ private:
     std::map<std::string, std::size_t> byPath_;
     bool mapped_ = false;
     // The files that replace a member, held from planning to writing in
-    // few bytes each (no status: the writer takes the file's own).
-    // In the old members' order once planned.
+    // few bytes each (no status: the writer takes the file's own), in the
+    // old members' order once planned.
     struct HeldAdd {
         std::size_t replaces = 0; // the old member's number
         std::string source;
@@ -360,11 +353,7 @@ std::string Updater::candidatePath(const Candidate& c) const {
     return candidatePaths_.substr(c.pathAt, c.pathLength);
 }
 
-std::optional<std::size_t> Updater::lastOfPath(const std::string& key) {
-    if (walked_) {
-        const Candidate* c = candidateOf(key);
-        return c ? std::optional<std::size_t>(c->ordinal) : std::nullopt;
-    }
+std::optional<std::size_t> Updater::indexedMemberOf(const std::string& key) {
     if (request_.findPath && request_.indexed == old_) {
         return request_.findPath(key);
     }
@@ -383,24 +372,27 @@ std::optional<Updater::Existing> Updater::existing(const std::string& key) {
     if (!old_) {
         return std::nullopt;
     }
-    const auto hit = lastOfPath(key);
+    if (walked_) {
+        const Candidate* c = candidateOf(key);
+        if (!c || removed_[c->ordinal]) {
+            return std::nullopt;
+        }
+        return Existing{c->ordinal, c->mtime, candidatePath(*c)};
+    }
+    const auto hit = indexedMemberOf(key);
     if (!hit || removed_[*hit]) {
         return std::nullopt;
     }
-    if (!walked_) {
-        const Member m = old_->memberList()[*hit];
-        return Existing{*hit, m.mtime, m.path};
-    }
-    const Candidate* c = candidateOf(key);
-    return Existing{*hit, c->mtime, candidatePath(*c)};
+    const Member m = old_->memberList()[*hit];
+    return Existing{*hit, m.mtime, m.path};
 }
 
-Updater::Kind Updater::kindOf(const PlannedAdd& add) {
-    const auto hit = existing(add.key);
-    if (!hit) {
+Updater::Kind Updater::kindOf(const PlannedAdd& add, std::optional<Existing>& member) {
+    member = existing(add.key);
+    if (!member) {
         return Kind::New;
     }
-    if (request_.onlyNewer && add.member.status->st_mtim.tv_sec <= hit->mtime) {
+    if (request_.onlyNewer && add.member.status->st_mtim.tv_sec <= member->mtime) {
         return Kind::NotNewer;
     }
     return Kind::Replaces;
@@ -461,16 +453,17 @@ void Updater::classifyAdditions() {
         if (!p) {
             continue;
         }
-        switch (kindOf(*p)) {
+        std::optional<Existing> member;
+        switch (kindOf(*p, member)) {
         case Kind::New:
             ++newNames_;
             total_ += p->size;
             break;
         case Kind::NotNewer:
-            told(existing(p->key)->path, false);
+            told(member->path, false);
             break;
         case Kind::Replaces: {
-            const std::size_t ordinal = existing(p->key)->ordinal;
+            const std::size_t ordinal = member->ordinal;
             total_ += p->size;
             ++replacements_;
             replacementsInOrder_ =
@@ -608,11 +601,12 @@ std::optional<PlannedAdd> Updater::nextOfKind(Kind kind) {
             continue;
         }
         auto p = planned(*add);
-        if (!p || kindOf(*p) != kind) {
+        std::optional<Existing> member;
+        if (!p || kindOf(*p, member) != kind) {
             continue;
         }
         if (kind == Kind::Replaces) {
-            p->replaces = existing(p->key)->ordinal;
+            p->replaces = member->ordinal;
         }
         return p;
     }

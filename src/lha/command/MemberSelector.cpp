@@ -157,10 +157,6 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
     return selection;
 }
 
-bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath) {
-    return SelectionFilter(names, wholePath)(memberPath);
-}
-
 namespace {
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -44,15 +44,12 @@ MemberSelection selectMembers(const MemberIndex& index, const std::vector<std::s
 MemberSelection selectMembers(const std::vector<Member>& members,
                               const std::vector<std::string>& names, bool wholePath);
 
-// Whether any of `names` could reach a member of `memberPath` in some step
-// above: a wider test than selectMembers(), which decides among the members
-// it passes. An archive too large to index whole is indexed with only these
-// members, and the selection over them is the one over all.
-bool maySelect(std::string_view memberPath, const std::vector<std::string>& names, bool wholePath);
-
-// maySelect() with what it asks of the names worked out once, for the test
-// of every member of an archive: no allocation for a member that no name
-// can reach.
+// Whether any of `names` could reach a member path in some step above: a
+// wider test than selectMembers(), which decides among the members it
+// passes. An archive too large to index whole is indexed with only these
+// members, and the selection over them is the one over all. What the test
+// asks of the names is worked out once; a member that no name can reach
+// costs no allocation.
 class SelectionFilter {
 public:
     SelectionFilter(const std::vector<std::string>& names, bool wholePath);
