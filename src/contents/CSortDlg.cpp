@@ -3,6 +3,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EnterClicksFocusedButton.h"
 #include "dialogs/Panel3D.h"
+#include "dialogs/Resources.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,8 +28,10 @@ constexpr Place kDialog{0, 0, 150, 102};
 constexpr Place kPanel{4, 4, 142, 72};
 constexpr Place kKindFrame{8, 8, 78, 64};
 constexpr Place kDirectionFrame{90, 8, 52, 36};
+// The options take the frame's whole inside: the last caption, 15 cells
+// wide, needs it beside the style's indicator.
 constexpr Place kOptions[5] = {
-    {6, 10, 68, 10}, {6, 20, 68, 10}, {6, 30, 68, 10}, {6, 40, 68, 10}, {6, 50, 68, 10}};
+    {4, 10, 72, 10}, {4, 20, 72, 10}, {4, 30, 72, 10}, {4, 40, 72, 10}, {4, 50, 72, 10}};
 constexpr Place kAscending{6, 10, 42, 10};
 constexpr Place kDescending{6, 20, 42, 10};
 constexpr Place kOk{20, 82, 50, 14};
@@ -53,6 +56,7 @@ void Put(QWidget* widget, const dialogs::DialogUnits& units, const Place& place)
 
 CSortDlg::CSortDlg(int kind, int direction, QWidget* parent)
     : QDialog(parent), kind_(kind), direction_(direction) {
+    dialogs::PrepareResources();
     setObjectName(QStringLiteral("CSortDlg"));
     setProperty("controlId", 182);
     setWindowTitle(QStringLiteral("ソートの方法を設定"));

@@ -6,6 +6,7 @@
 #include "dialogs/DialogUnits.h"
 #include "dialogs/DirSelectState.h"
 #include "dialogs/HelpWindow.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/Resources.h"
 #include "dialogs/VolumeList.h"
 
@@ -42,21 +43,21 @@ void MessageBoxDirSelectQuestions::Tell(QWidget* parent, QMessageBox::Icon icon,
     if (beep) {
         QApplication::beep();
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    MessageBox::Run(parent, icon, title, text, QMessageBox::Ok);
 }
 
 bool MessageBoxDirSelectQuestions::AskYesNo(QWidget* parent, const QString& title,
                                             const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    MessageBox::Options options;
+    options.defaultButton = QMessageBox::Yes;
+    return MessageBox::Run(parent, QMessageBox::Question, title, text,
+                           QMessageBox::Yes | QMessageBox::No, options) == QMessageBox::Yes;
 }
 
 bool MessageBoxDirSelectQuestions::RetryVolume(QWidget* parent, const QString& root) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("ドライブ変更"), NotReadyText(root),
-                    QMessageBox::Retry | QMessageBox::Cancel, parent);
-    return box.exec() == QMessageBox::Retry;
+    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"),
+                           NotReadyText(root),
+                           QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 std::optional<QString> MessageBoxDirSelectQuestions::AskDirectoryName(QWidget* parent) {

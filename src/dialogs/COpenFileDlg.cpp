@@ -5,6 +5,7 @@
 #include "dialogs/CDriveComboBox.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpWindow.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
 #include "dialogs/VolumeList.h"
@@ -28,15 +29,15 @@ namespace kiri::dialogs {
 
 bool MessageBoxFileQuestions::confirmOverwrite(QWidget* parent, const QString& text) {
     QApplication::beep();
-    return QMessageBox::warning(parent, QStringLiteral("名前を付けて保存"), text,
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("名前を付けて保存"), text,
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MessageBoxFileQuestions::retryVolume(QWidget* parent, const QString& root) {
     const QString text =
         QStringLiteral("ドライブ ") + root + QStringLiteral(" の準備ができていません");
-    return QMessageBox::warning(parent, QStringLiteral("ドライブ変更"), text,
-                                QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
+    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"), text,
+                           QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& profilePath,

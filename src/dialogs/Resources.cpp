@@ -1,5 +1,8 @@
 #include "dialogs/Resources.h"
 
+#include "dialogs/JapaneseTranslator.h"
+
+#include <QCoreApplication>
 #include <QFont>
 #include <QStringList>
 #include <QtCore/qresource.h>
@@ -18,6 +21,9 @@ void PrepareResources() {
                                    QStringLiteral("Noto Sans Mono CJK JP")};
         for (const char* name : {"Terminal", "FixedSys", "System", "system"}) {
             QFont::insertSubstitutions(QString::fromLatin1(name), faces);
+        }
+        if (auto* application = QCoreApplication::instance()) {
+            JapaneseTranslator::Install(*application);
         }
         return true;
     }();

@@ -12,6 +12,7 @@
 #include "dialogs/COpenFileDlg.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/HelpWindow.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
 #include "operations/ArchiveOperations.h"
@@ -518,12 +519,13 @@ void CButtonMainDlg::reportSettingsWrite(const app::ProfileWriteResult& result) 
     if (result.ok) {
         return;
     }
-    QMessageBox box(QMessageBox::Warning, ProgramTitle,
-                    QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
-                        context_.profile.path() + u'\n' + result.error,
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("SettingsWarning"));
-    box.exec();
+    dialogs::MessageBox::Options options;
+    options.objectName = QStringLiteral("SettingsWarning");
+    dialogs::MessageBox::Run(
+        this, QMessageBox::Warning, ProgramTitle,
+        QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
+            context_.profile.path() + u'\n' + result.error,
+        QMessageBox::Ok, options);
 }
 
 void CButtonMainDlg::onSort() {
@@ -615,9 +617,9 @@ void CButtonMainDlg::showError(const QString& text, const QString& title, bool b
     if (beep) {
         QApplication::beep();
     }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
+    dialogs::MessageBox::Options options;
+    options.objectName = QStringLiteral("ErrorBox");
+    dialogs::MessageBox::Run(this, QMessageBox::Critical, title, text, QMessageBox::Ok, options);
 }
 
 std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QString& startDirectory,

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogUnits.h"
 #include "dialogs/EnterClicksFocusedButton.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
 #include "dialogs/TemplateButtons.h"
@@ -58,8 +59,7 @@ std::optional<QString> DialogRenameQuestions::AskNewName(QWidget* parent, const 
 
 void DialogRenameQuestions::Refuse(QWidget* parent, const QString& title, const QString& text) {
     QApplication::beep();
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    dialogs::MessageBox::Run(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
 }
 
 COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,

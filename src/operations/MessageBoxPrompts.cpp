@@ -2,6 +2,7 @@
 
 #include "dialogs/CDirSelectDlg.h"
 #include "dialogs/COpenFileDlg.h"
+#include "dialogs/MessageBox.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/COverwriteDlg.h"
 #include "operations/CPackProgressDlg.h"
@@ -56,8 +57,10 @@ MessageAnswer MessageBoxPrompts::Message(const QString& text, const QString& tit
     if (beep) {
         QApplication::beep();
     }
-    QMessageBox box(boxIcon(icon), title, text, boxButtons(buttons), mainWindow_);
-    switch (box.exec()) {
+    switch (
+        dialogs::MessageBox::Run(mainWindow_, boxIcon(icon), title, text, boxButtons(buttons))) {
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
     case QMessageBox::Cancel:
         return MessageAnswer::Cancel;
     case QMessageBox::Yes:
@@ -67,7 +70,8 @@ MessageAnswer MessageBoxPrompts::Message(const QString& text, const QString& tit
     default:
         break;
     }
-    // Closing a box without a Cancel button is its only button's answer.
+    // A box closed without a button: a Yes/No box cannot be, an OK box
+    // closed by Esc or its title bar still says OK.
     if (buttons == MessageButtons::YesNo) {
         return MessageAnswer::No;
     }
