@@ -3,6 +3,7 @@
 #include "contents/ContentsDelegate.h"
 
 #include <QPainter>
+#include <QScrollBar>
 
 namespace kiri::contents {
 
@@ -27,6 +28,12 @@ void ContentsListView::paintEvent(QPaintEvent* event) {
         const int height = fontMetrics().height();
         ContentsDelegate::drawFrame(&painter, QRect(0, 0, viewport()->width(), height), Qt::red);
     }
+}
+
+void ContentsListView::reset() {
+    QListView::reset();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
 }
 
 } // namespace kiri::contents

@@ -15,6 +15,9 @@ public:
     // Lays the lines out again after their extent or font changed.
     void relayout() { scheduleDelayedItemsLayout(); }
 
+    // A new set of lines starts at its first line and its left edge.
+    void reset() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
