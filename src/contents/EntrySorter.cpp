@@ -1,5 +1,7 @@
 #include "contents/EntrySorter.h"
 
+#include "contents/Cp932Order.h"
+
 #include <algorithm>
 #include <compare>
 #include <cstdint>
@@ -10,12 +12,6 @@
 namespace kiri::contents {
 
 namespace {
-
-// UTF-16 units ordered as their code points: surrogates (characters beyond
-// U+FFFF) come after every unit of the basic plane.
-char32_t CodePointOrder(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF ? unit + 0x10000u : unit;
-}
 
 int CompareText(QStringView a, QStringView b) {
     const qsizetype common = std::min(a.size(), b.size());
@@ -34,8 +30,14 @@ int CompareText(QStringView a, QStringView b) {
         }
     }
     for (; i < common; ++i) {
-        if (x[i] != y[i]) {
-            return CodePointOrder(x[i]) < CodePointOrder(y[i]) ? -1 : 1;
+        if (x[i] == y[i]) {
+            continue;
+        }
+        // Two characters may share one code (the code page's duplicates).
+        const std::uint32_t weightA = Cp932Order::Weight(x[i]);
+        const std::uint32_t weightB = Cp932Order::Weight(y[i]);
+        if (weightA != weightB) {
+            return weightA < weightB ? -1 : 1;
         }
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
@@ -78,15 +80,15 @@ struct SortKey {
     auto operator<=>(const SortKey&) const = default;
 };
 
-// Four UTF-16 units from `from`, zero-padded, in code point order: U+E000
-// and above below the surrogates, which stand for everything beyond U+FFFF.
+// Four UTF-16 units from `from`, zero-padded, by their code page 932 codes;
+// every character without one is 0xFFFF, after all codes, and the full
+// comparison orders those among themselves.
 std::uint64_t Units(QStringView text, qsizetype from) {
     std::uint64_t key = 0;
     for (qsizetype i = from; i < from + 4; ++i) {
         std::uint64_t unit = 0;
         if (i < text.size()) {
-            const char16_t u = text[i].unicode();
-            unit = u < 0xD800 ? u : (u >= 0xE000 ? u - 0x800u : 0xFFFFu);
+            unit = Cp932Order::KeyWeight(text[i].unicode());
         }
         key = key << 16 | unit;
     }

@@ -20,7 +20,8 @@ enum SortDirection : int { Ascending = 0, Descending = 1 };
 // name: the whole line; extension: extension, then base name; date: the
 // date with its century (YY 80-99 is 19YY, 00-79 is 20YY) and the time, then
 // base name, then extension; directory: the directory, then base name, then
-// extension. Texts compare by code point, without case folding or locale.
+// extension. Texts compare as their code page 932 bytes (Cp932Order),
+// without case folding or locale.
 int CompareEntries(const ArchiveEntry& a, const ArchiveEntry& b, int kind);
 
 // Sorts in place by kind and direction (any direction but 0 is descending).

@@ -111,6 +111,25 @@ TEST(EntrySorter, KindsAndDirections) {
     EXPECT_EQ(SortedPaths(entries, SortByName, 7), cases[1].order);
 }
 
+// Names compare as their code page 932 bytes: ASCII, then the double-byte
+// characters by their codes (全角 Ａ 8260, あ 82A0, 画 89E6, 文 95B6), then
+// half-width katakana (ｶ B6), and last a character without a code (한).
+TEST(EntrySorter, TextsCompareAsTheirCodePage932Bytes) {
+    const auto entries = Entries({{"한/x.txt"},
+                                  {"文書/x.txt"},
+                                  {"ｶﾅ/x.txt"},
+                                  {"画像/x.txt"},
+                                  {"あ/x.txt"},
+                                  {"Ａ/x.txt"},
+                                  {"z/x.txt"}});
+    const Paths ascending = {"z/x.txt",    "Ａ/x.txt", "あ/x.txt", "画像/x.txt",
+                             "文書/x.txt", "ｶﾅ/x.txt", "한/x.txt"};
+    EXPECT_EQ(SortedPaths(entries, SortByDirectory, Ascending), ascending);
+    EXPECT_EQ(SortedPaths(entries, SortByDirectory, Descending),
+              Paths(ascending.rbegin(), ascending.rend()));
+    EXPECT_EQ(SortedPaths(entries, SortByName, Ascending), ascending);
+}
+
 TEST(EntrySorter, TwoDigitYearsSortByCentury) {
     const auto entries = Entries({{"a", "05-01-01"},
                                   {"b", "99-12-31"},
@@ -137,15 +156,18 @@ TEST(EntrySorter, GivesTheInsertionSortsOrder) {
     // Many ties on every key, random order: every kind and direction must
     // match the defining insertion sort exactly.
     std::mt19937 random(7);
-    // Characters beyond U+FFFF and at U+E000 and up test the code point order.
-    const char* names[] = {"a.c", "b.c", "a.h",      "readme", "b.txt", "漢字.c",
-                           "x.c", "😀.c", "\uE000.c", "ｶﾅ.c",   "a😀",    "a\uFF41"};
-    const char* dirs[] = {"", "src/", "src/lib/", "doc/", "Src/", "😀/", "\uFF41/"};
+    // Characters beyond U+FFFF, at U+E000 and up and without a code page 932
+    // code test the order after the codes; ～ and ∵ share their codes with
+    // other characters.
+    const char* names[] = {"a.c",      "b.c",      "a.h",      "readme", "b.txt", "漢字.c",
+                           "x.c",      "😀.c",      "\uE000.c", "ｶﾅ.c",   "a😀",    "a\uFF41",
+                           "\uFF5E.c", "\u301C.c", "\u2235.c", "한.c"};
+    const char* dirs[] = {"", "src/", "src/lib/", "doc/", "Src/", "😀/", "\uFF41/", "文書/"};
     const char* dates[] = {"99-01-01", "00-01-01", "24-05-01", "80-12-31"};
     const char* times[] = {"10:00:00", "09:59:59"};
     std::vector<Member> members;
     for (int i = 0; i < 400; ++i) {
-        members.push_back({std::string(dirs[random() % 7]) + names[random() % 12],
+        members.push_back({std::string(dirs[random() % 8]) + names[random() % 16],
                            dates[random() % 4], times[random() % 2]});
     }
     const auto entries = Entries(members);
