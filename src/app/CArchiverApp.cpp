@@ -93,7 +93,7 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places pl
 
     profile_ = std::make_unique<ProfileFile>(places.profilePath.isEmpty() ? DefaultProfilePath()
                                                                           : places.profilePath);
-    slot_ = std::make_unique<InstanceSlot>(places.slotDirectory);
+    slot_ = std::make_unique<InstanceSlot>(places.slotDirectory, profile_->path());
 
     profile_->Reload();
     menuType_ = SettingsStore::ReadStartMenuType(*profile_);

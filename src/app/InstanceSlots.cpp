@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,10 +39,24 @@ bool UsableLockDirectory(const QString& directory) {
            status.st_uid == geteuid() && (status.st_mode & 0022) == 0;
 }
 
+// What names one settings file whatever the path it was given by: absolute,
+// with its directory's links resolved where the directory exists.
+QByteArray SettingsIdentity(const QString& settingsFile) {
+    if (settingsFile.isEmpty()) {
+        return {};
+    }
+    const QFileInfo file(settingsFile);
+    const QString directory = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const QString path =
+        directory.isEmpty() ? file.absoluteFilePath() : directory + u'/' + file.fileName();
+    return QFile::encodeName(path);
+}
+
 } // namespace
 
-InstanceSlot::InstanceSlot(const QString& directory)
-    : directory_(directory.isEmpty() ? DefaultDirectory() : directory) {
+InstanceSlot::InstanceSlot(const QString& directory, const QString& settingsFile)
+    : directory_(directory.isEmpty() ? DefaultDirectory() : directory),
+      settingsIdentity_(SettingsIdentity(settingsFile)) {
     if (!UsableLockDirectory(directory_)) {
         return;
     }
@@ -53,6 +68,12 @@ InstanceSlot::InstanceSlot(const QString& directory)
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = fd;
             number_ = number;
+            // The lock is what counts; the name written is read by the
+            // others only while it is held.
+            if (ftruncate(fd, 0) == 0 && !settingsIdentity_.isEmpty()) {
+                [[maybe_unused]] const auto written = pwrite(
+                    fd, settingsIdentity_.constData(), std::size_t(settingsIdentity_.size()), 0);
+            }
             return;
         }
         close(fd);
@@ -79,17 +100,41 @@ bool InstanceSlot::SlotHeld(int number) const {
     return held;
 }
 
-bool InstanceSlot::AnotherCopyRuns() const {
+template <typename Test> bool InstanceSlot::AnotherHeldSlot(Test test) const {
     const QStringList names =
         QDir(directory_).entryList({QStringLiteral("slot*.lock")}, QDir::Files | QDir::System);
     for (const QString& name : names) {
         bool ok = false;
         const int number = name.mid(4, name.size() - 9).toInt(&ok);
-        if (ok && !(fd_ >= 0 && number == number_) && SlotHeld(number)) {
+        if (ok && !(fd_ >= 0 && number == number_) && SlotHeld(number) && test(number)) {
             return true;
         }
     }
     return false;
+}
+
+bool InstanceSlot::AnotherCopyRuns() const {
+    return AnotherHeldSlot([](int) { return true; });
+}
+
+bool InstanceSlot::AnotherCopySharesSettings() const {
+    return AnotherHeldSlot([this](int number) {
+        const QByteArray recorded = RecordedSettings(number);
+        return recorded.isEmpty() || settingsIdentity_.isEmpty() || recorded == settingsIdentity_;
+    });
+}
+
+QByteArray InstanceSlot::RecordedSettings(int number) const {
+    const int fd =
+        open(SlotFile(directory_, number).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    QByteArray recorded(4096, Qt::Uninitialized);
+    const ssize_t got = pread(fd, recorded.data(), std::size_t(recorded.size()), 0);
+    close(fd);
+    recorded.truncate(got > 0 ? qsizetype(got) : 0);
+    return recorded;
 }
 
 QString InstanceSlot::DefaultDirectory() {

@@ -3,6 +3,7 @@
 #include "dialogs/Resources.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -68,6 +69,15 @@ void HelpWindow::closeHelp() {
     if (helpWindow()) {
         helpWindow()->close();
     }
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    // The browser leaves Esc to its window, as a dialog's Esc closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QUrl HelpWindow::source() const {

@@ -30,6 +30,9 @@ public:
 
     QUrl source() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     HelpWindow();
     static HelpWindow& instance();

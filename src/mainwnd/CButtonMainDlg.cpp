@@ -496,7 +496,7 @@ void CButtonMainDlg::shutdown(bool interactive) {
     app::SettingsStore store(context_.profile);
     const auto written = store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
                                                   app::SettingsStore::InstDir(context_.programPath),
-                                                  context_.slot.AnotherCopyRuns());
+                                                  context_.slot.AnotherCopySharesSettings());
     if (interactive) {
         reportSettingsWrite(written);
     }

@@ -87,6 +87,28 @@ TEST(InstanceSlots, CopiesTakeTheLowestFreeSlot) {
     EXPECT_FALSE(fourth.AnotherCopyRuns());
 }
 
+TEST(InstanceSlots, OnlyCopiesOfTheSameSettingsFileShareIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    std::filesystem::create_directory_symlink(dir.path() / "a", dir.path() / "link");
+    const QString slotDirectory = Q(dir.path() / "slots");
+    InstanceSlot first(slotDirectory, Q(dir.path() / "a" / "KIRI.INI"));
+    auto other = std::make_unique<InstanceSlot>(slotDirectory, Q(dir.path() / "b" / "KIRI.INI"));
+    EXPECT_TRUE(first.AnotherCopyRuns());
+    EXPECT_FALSE(first.AnotherCopySharesSettings());
+    EXPECT_FALSE(other->AnotherCopySharesSettings());
+    // The same file through a linked directory is the same file.
+    auto same = std::make_unique<InstanceSlot>(slotDirectory, Q(dir.path() / "link" / "KIRI.INI"));
+    EXPECT_TRUE(first.AnotherCopySharesSettings());
+    EXPECT_FALSE(other->AnotherCopySharesSettings());
+    same.reset();
+    EXPECT_FALSE(first.AnotherCopySharesSettings());
+    // A copy that names no file counts as one that shares it.
+    InstanceSlot unknown(slotDirectory);
+    EXPECT_TRUE(first.AnotherCopySharesSettings());
+}
+
 TEST(InstanceSlots, CopiesInOtherProcesses) {
     TempDir dir;
     ChildCopy a(Q(dir.path()));

@@ -3,7 +3,6 @@
 
 #include "mainwnd/CButtonMainDlg.h"
 
-#include "support/QtTestEnvironment.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "app/CArchiverApp.h"
 #include "app/InstanceSlots.h"
@@ -17,6 +16,7 @@
 #include "dialogs/Panel3D.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -302,6 +303,33 @@ TEST_F(CButtonMainDlgTest, FurtherCopiesGetTheirOwnWorkDirectoryAndOffset) {
     EXPECT_EQ(again->buttonWindow().geometry(), QRect(40, 30, 520, 340));
 }
 
+TEST_F(CButtonMainDlgTest, CopiesWithOtherSettingsFilesEachSaveTheirOwn) {
+    // The same user, the same slots, two settings files (two XDG_CONFIG_HOME).
+    const QString otherProfile = QString::fromStdString((temp / "other" / "KIRI.INI").string());
+    std::filesystem::create_directories(temp / "other");
+    auto first = start();
+    auto other = std::make_unique<CArchiverApp>(
+        door, QString(), CArchiverApp::Places{otherProfile, slotDir(), workParent(), {}});
+    other->Start();
+    auto sameAsFirst = start();
+    ASSERT_EQ(other->slot().InstanceNumber(), 1);
+
+    other->buttonWindow().setGeometry(QRect(70, 60, 500, 300));
+    other->buttonWindow().closeSequence();
+    other.reset();
+    EXPECT_EQ(kiri::app::ReadProfileString(otherProfile, "WindowSize", "MainL"), "70");
+
+    // A copy of the first file still runs: the first one writes nothing.
+    first->buttonWindow().setGeometry(QRect(90, 80, 500, 300));
+    first->buttonWindow().closeSequence();
+    first.reset();
+    EXPECT_NE(kiri::app::ReadProfileString(profilePath(), "WindowSize", "MainL"), "90");
+    sameAsFirst->buttonWindow().setGeometry(QRect(95, 85, 500, 300));
+    sameAsFirst->buttonWindow().closeSequence();
+    sameAsFirst.reset();
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "WindowSize", "MainL"), "95");
+}
+
 TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     auto app = start();
     CButtonMainDlg& window = app->buttonWindow();
@@ -349,6 +377,13 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     EXPECT_EQ(kiri::dialogs::HelpWindow::existing()->source(),
               kiri::dialogs::HelpWindow::contentsUrl());
     EXPECT_EQ(kiri::dialogs::HelpWindow::topicUrl(14000), QUrl("qrc:/help/14000.html"));
+    // Esc in the help window closes it, and only it.
+    QPointer<kiri::dialogs::HelpWindow> help = kiri::dialogs::HelpWindow::existing();
+    help->activateWindow();
+    QTest::keyClick(help->findChild<QWidget*>("HelpBrowser"), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(help.isNull());
+    EXPECT_TRUE(window.isVisible());
 
     // Esc is ignored while an extraction holds it, then closes.
     window.setEscapeCloses(false);
