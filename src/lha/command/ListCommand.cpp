@@ -40,8 +40,9 @@ CommandReport listWalking(const CommandContext& context) {
         return *member;
     };
     ListingWriter(context.line.command == 'v')
-        .write(context.line.archiveArgumentText, count, memberAt, counting.problems(),
+        .write(context.line.archiveArgumentText, count, memberAt,
                listingSink(context, count, report));
+    report.warnings = counting.problems();
     return report;
 }
 
@@ -56,8 +57,8 @@ CommandReport runList(const CommandContext& context) {
     const MemberList& members = archive->memberList();
     const MemberSelection& selection = selected.selection;
     CommandReport report;
-    // A damaged tail is reported after the totals, where the parser does not
-    // look; the members before it are still listed.
+    // The members before a damaged header are still listed; the damage is a
+    // warning beside the listing, also when only some members are named.
     ListingWriter(context.line.command == 'v')
         .write(
             context.line.archiveArgumentText, selection.indices.size(),
@@ -65,7 +66,8 @@ CommandReport runList(const CommandContext& context) {
                 current = members[selection.indices[i]];
                 return current;
             },
-            archive->problems(), listingSink(context, selection.indices.size(), report));
+            listingSink(context, selection.indices.size(), report));
+    report.warnings = archive->problems();
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
