@@ -136,10 +136,16 @@ public:
 
     // Decodes a member's data into `sink`, checking its size and CRC.
     // Throws MemberError (naming the member) when the data are bad or the
-    // method is unknown.
+    // method is unknown. A MacLHA member's MacBinary header and the fork
+    // it does not keep are checked with the rest but not written.
     void extract(const Member& member, ByteSink& sink) const;
     // Decodes a member and discards the data: the same checks as extract().
     void test(const Member& member) const;
+    // How many bytes extract() writes of a member: its original size, but
+    // for a MacLHA member with a MacBinary header only the fork it keeps
+    // (see MacBinary), found by decoding the first 128 bytes. The original
+    // size when those cannot be decoded: extract() then tells why.
+    std::uint64_t extractedSize(const Member& member) const;
     // Copies `length` bytes of the archive file from `offset` as stored, from
     // the file that was indexed (a member copied unchanged when rewriting).
     void copyStored(std::uint64_t offset, std::uint64_t length, ByteSink& sink) const;

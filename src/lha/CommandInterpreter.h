@@ -28,6 +28,10 @@ struct CommandHooks {
 struct CommandResult {
     int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
     std::string output; // listing or report text; the reason on failure
+    // What a run that otherwise succeeded found wrong with the archive (a
+    // listing of a damaged archive: what could be read is listed, and why the
+    // rest could not is here), one line each, without the archive's path.
+    std::vector<std::string> warnings;
 };
 
 // Runs one LHA-style command line ("l -x archive.lzh ", "e -c1 -m1 -p a.lzh  out/ SRC/MAIN.C").

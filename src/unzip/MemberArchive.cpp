@@ -1,6 +1,7 @@
 #include "unzip/MemberArchive.h"
 
 #include "unzip/Error.h"
+#include "unzip/NameDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::size_t localSize = 30;
 constexpr std::uint64_t noValue32 = 0xFFFFFFFF;
+constexpr std::uint16_t utf8Flag = 0x0800; // general-purpose flag bit 11
 
 std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -125,6 +127,11 @@ zip_int64_t serveView(void* state, void* data, zip_uint64_t length, zip_source_c
                 return -1;
             }
             done = static_cast<std::uint64_t>(n);
+            if (view.position < view.head.size()) {
+                std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(done),
+                                                          view.head.size() - view.position);
+                std::memcpy(out, view.head.data() + view.position, shown);
+            }
             if (done < fromFile) { // the file ended early; let libzip see the short read
                 view.position += done;
                 return static_cast<zip_int64_t>(done);
@@ -193,6 +200,14 @@ MemberArchive::MemberArchive(int fd, std::uint64_t fileSize, const Member& membe
     if (!readAt(fd, member.localHeaderOffset + localSize, name.data(), name.size())) {
         throw MemberError("cannot read the local header");
     }
+    // libzip refuses a name flagged as UTF-8 that is not UTF-8 as
+    // inconsistent, while the listing decodes it as an unflagged name (the
+    // flag lied). libzip is shown both headers without the flag, so that it
+    // reads them alike and the member is extracted under the listed name.
+    if ((le16(local + 6) & utf8Flag) != 0 && !isValidUtf8(name)) {
+        local[7] = static_cast<unsigned char>(local[7] & ~(utf8Flag >> 8));
+    }
+    view_.head.assign(reinterpret_cast<const char*>(local), sizeof local);
     view_.fd = fd;
     view_.base = member.localHeaderOffset;
     view_.localLength = localSize + name.size() + le16(local + 28) + member.packedSize;

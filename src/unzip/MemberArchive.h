@@ -14,7 +14,8 @@ namespace kiri::unzip {
 // followed by a central directory of one entry made here.
 //
 //   [local header, name, extra, data]   bytes of the real file, from the
-//                                       member's local header offset
+//                                       member's local header offset (a
+//                                       false UTF-8 flag cleared)
 //   [central header of the member]      made from the local header and the
 //                                       real central directory's CRC/sizes
 //   [ZIP64 end record and locator]      only when an offset or size needs them
@@ -39,6 +40,7 @@ public:
     struct View {
         int fd = -1;
         std::uint64_t base = 0;        // the member's local header in the real file
+        std::string head;              // the local header's fixed part as libzip sees it
         std::uint64_t localLength = 0; // local header, name, extra and data
         std::string tail;              // central directory and end records
         std::uint64_t position = 0;

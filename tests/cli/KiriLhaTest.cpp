@@ -115,6 +115,32 @@ TEST_F(KiriLhaTest, ExitStatusesAndMessagesOnStandardError) {
         << noSlash.err;
 }
 
+TEST_F(KiriLhaTest, DamagedArchiveIsListedWithTheDamageOnStandardError) {
+    makeArchive();
+    writeFile(dir / "z-big.bin", kiri::test::randomBytes(80000, 5));
+    ASSERT_EQ(lha({"a", "t.lzh", "z-big.bin"}).exitCode, 0);
+    const std::string whole = readFile(dir / "t.lzh");
+    writeFile(dir / "broken.lzh", whole.substr(0, whole.size() - 20000)); // inside z-big.bin
+    for (const char* command : {"l", "v"}) {
+        const auto list = lha({command, "broken.lzh"});
+        EXPECT_EQ(list.exitCode, 1) << command;
+        EXPECT_NE(list.out.find("\nz-big.bin\n"), std::string::npos) << list.out;
+        EXPECT_NE(list.out.find("     4 files "), std::string::npos) << list.out;
+        EXPECT_EQ(list.out.find("warning"), std::string::npos) << list.out;
+        EXPECT_TRUE(list.err.starts_with("kiri-lha: broken.lzh: offset ")) << list.err;
+        EXPECT_NE(list.err.find("z-big.bin: data run past the end of the file"), std::string::npos)
+            << list.err;
+    }
+    // Testing and extracting report the damage as failures, as before.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"t", "broken.lzh"}, {"x", "broken.lzh", "out/"}}) {
+        const auto run = lha(args);
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_NE(run.err.find("kiri-lha: z-big.bin: data run past the end"), std::string::npos)
+            << run.err;
+    }
+}
+
 TEST_F(KiriLhaTest, WithoutTerminalFilesInTheWayAreLeftAlone) {
     makeArchive();
     writeFile(dir / "out/b.txt", "mine\n");

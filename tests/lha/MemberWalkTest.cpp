@@ -6,6 +6,7 @@
 #include "lha/CommandInterpreter.h"
 #include "lha/Error.h"
 #include "lha/command/CommandExecutor.h"
+#include "lha/command/ListingWriter.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -106,6 +107,9 @@ std::vector<Case> archives(const fs::path& dir) {
     std::string badCrc = level2;
     badCrc[members[3].headerOffset + 30] ^= 0x40; // inside the header the CRC record covers
     damagedCopy("bad header CRC", badCrc);
+    // Bytes that are no header where the end marker should be.
+    damagedCopy("garbage after a member",
+                level2.substr(0, level2.size() - 1) + "not a header, only text after the end\n");
     // Header-like bytes before the first member, as a broken stub leaves them.
     std::string stub(22, '\0');
     stub.replace(0, 7, "\x30\x01-lh5-", 7);
@@ -234,10 +238,56 @@ TEST_F(MemberWalkTest, ListingWithoutIndexIsTheIndexedListing) {
             const CommandResult indexed = runCommand(text);
             EXPECT_EQ(walked.status, indexed.status) << c.name;
             EXPECT_EQ(walked.output, indexed.output) << c.name << ", " << command;
-            EXPECT_EQ(c.damaged, walked.output.find("\nwarning: ") != std::string::npos)
-                << c.name << "\n"
-                << walked.output;
+            EXPECT_EQ(walked.warnings, indexed.warnings) << c.name << ", " << command;
+            EXPECT_EQ(c.damaged, !walked.warnings.empty()) << c.name << "\n" << walked.output;
             indexAnotherArchive();
+        }
+    }
+}
+
+TEST_F(MemberWalkTest, DamageIsAWarningBesideTheListingOfWhatWasRead) {
+    const std::size_t budget = indexMemberBudget();
+    for (const Case& c : cases) {
+        if (!c.damaged) {
+            continue;
+        }
+        const auto index = Archive::open(c.path);
+        const std::vector<std::string> damage = index->problems();
+        ASSERT_FALSE(damage.empty()) << c.name;
+        const std::string arc = c.path.string() + " ";
+        struct Way {
+            std::string name;
+            std::string command;
+            std::size_t listed;
+            std::size_t budget = 300'000;
+            bool cached = false;
+        };
+        const std::size_t all = index->memberList().size();
+        const Way ways[] = {
+            {"walked", "l -x " + arc, all},
+            {"walked, details", "v " + arc, all},
+            {"indexed", "l -x " + arc, all, 300'000, true},
+            {"named", "l -x " + arc + "a.txt", 1},
+            {"named, details", "v " + arc + "a.txt", 1},
+            {"named beyond the index budget", "l -x " + arc + "a.txt", 1, 1},
+        };
+        for (const Way& way : ways) {
+            indexAnotherArchive();
+            if (way.cached) {
+                Archive::openCached(c.path);
+            }
+            setIndexMemberBudget(way.budget);
+            const CommandResult result = runCommand(way.command);
+            setIndexMemberBudget(budget);
+            const std::string what = c.name + ", " + way.name;
+            EXPECT_EQ(result.status, 0) << what << "\n" << result.output;
+            EXPECT_EQ(result.warnings, damage) << what;
+            EXPECT_EQ(result.output.find("warning"), std::string::npos) << what << result.output;
+            const std::string count = std::to_string(way.listed);
+            const std::string totals = ListingWriter::separatorLine() +
+                                       std::string(6 - count.size(), ' ') + count + " files ";
+            EXPECT_NE(result.output.find(totals), std::string::npos) << what << "\n"
+                                                                     << result.output;
         }
     }
 }

@@ -197,6 +197,8 @@ TEST(Listing, CodePageNamesAreDecodedAndDosSeparatorsSplitDirectories) {
         {"caf\x82", 0, 0, "café"},
         // Flagged UTF-8, and unflagged valid UTF-8.
         {"ß/日本.txt", 0x0800, 3, "ß/日本.txt"},
+        // Flagged UTF-8 but not UTF-8 (表.txt in code page 932): the flag lies.
+        {"\x95\x5c.txt", 0x0800, 0, "表.txt"},
         {"naïve.txt", 0, 0, "naïve.txt"},
         // A Unix name may hold a backslash; a control character shows as "_".
         {"back\\slash\x01.txt", 0, 3, "back\\slash_.txt"},

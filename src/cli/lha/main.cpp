@@ -9,6 +9,7 @@
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/CommandLine.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -71,8 +72,9 @@ a code there, in UTF-8 otherwise; names are shown in UTF-8.
 
 Exit status:
   0  success (members skipped because a file was in the way count as done)
-  1  some members failed, a named member or file was not found, or the run
-     was stopped with [q]uit
+  1  some members failed, a named member or file was not found, the run
+     was stopped with [q]uit, or l/v listed a damaged archive (what could
+     be read is listed, the damage is told on standard error)
   2  the command could not run: bad syntax, not an LZH archive, unreadable
 
 Options:
@@ -166,6 +168,15 @@ std::string targetHint(const std::string& command, const std::string& errors) {
     }
 }
 
+// The archive argument as typed, for the lines that name it.
+std::string archiveArgument(const std::string& command) {
+    try {
+        return kiri::lha::parseCommandLine(command).archive;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 void writeText(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -237,10 +248,22 @@ int main(int argc, char** argv) {
         }
         writeText(stderr, errors + targetHint(command, report.errors));
     }
+    // A listing of a damaged archive lists what could be read; the damage
+    // makes the run one that did not wholly succeed.
+    int status = report.status;
+    if (!report.warnings.empty()) {
+        const std::string archive = archiveArgument(command);
+        std::string warnings;
+        for (const std::string& warning : report.warnings) {
+            warnings += "kiri-lha: " + archive + ": " + warning + "\n";
+        }
+        writeText(stderr, warnings);
+        status = std::max(status, 1);
+    }
     if (!interactive && (skippedSome || mentionsSkipped(report.output)) &&
         wouldAskOverwrite(command)) {
         writeText(stderr, "kiri-lha: standard input is not a terminal, so files in the way were "
                           "left alone (-c1 overwrites them, -m1 when older, -m2 renames)\n");
     }
-    return report.status;
+    return status;
 }

@@ -7,17 +7,20 @@
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/FileIdentity.h"
 #include "lha/archive/FileReader.h"
+#include "lha/archive/MacBinary.h"
 #include "lha/archive/RangeSource.h"
 #include "lha/codec/Crc16.h"
 #include "lha/codec/Decoder.h"
 #include "lha/format/HeaderReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -55,6 +58,63 @@ private:
 class NullSink : public ByteSink {
 public:
     void write(const std::uint8_t*, std::size_t) override {}
+};
+
+// PMarc pads its stored data to 128-byte records: the padding follows the
+// file's bytes and may be counted by the CRC.
+bool isPadded(const Member& member) {
+    return member.method == "-pm0-" && member.compressedSize > member.originalSize &&
+           member.compressedSize - member.originalSize < 128;
+}
+
+// The decoder of a member's data read from `source`; null for an unknown method.
+std::unique_ptr<Decoder> decoderFor(const Member& member, ByteSource& source) {
+    if (isStored(member.method)) {
+        return std::make_unique<StoredDecoder>(source);
+    }
+    return createDecoder(member.method, source, member.compressedSize, member.originalSize);
+}
+
+// Hands a MacLHA member's data to `out` without its MacBinary header and
+// with only the fork it keeps, once the first 128 bytes show the header to
+// be one; otherwise every byte as it comes.
+class MacBinaryUnwrapper : public ByteSink {
+public:
+    MacBinaryUnwrapper(const Member& member, ByteSink& out) : member_(member), out_(out) {}
+
+    void write(const std::uint8_t* data, std::size_t size) override {
+        if (held_ < header_.size()) {
+            const std::size_t take = std::min(size, header_.size() - held_);
+            std::memcpy(header_.data() + held_, data, take);
+            held_ += take;
+            data += take;
+            size -= take;
+            if (held_ < header_.size()) {
+                return;
+            }
+            kept_ = MacBinary::keptLength(header_.data(), member_);
+            if (!kept_) {
+                out_.write(header_.data(), header_.size());
+            }
+        }
+        if (!kept_) {
+            out_.write(data, size);
+            return;
+        }
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, *kept_ - passed_));
+        if (n > 0) {
+            out_.write(data, n);
+            passed_ += n;
+        }
+    }
+
+private:
+    const Member& member_;
+    ByteSink& out_;
+    std::array<std::uint8_t, MacBinary::headerSize> header_{};
+    std::size_t held_ = 0;
+    std::optional<std::uint64_t> kept_;
+    std::uint64_t passed_ = 0;
 };
 
 } // namespace
@@ -657,10 +717,7 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
         // Any method may store an empty member as an empty stream.
         return;
     }
-    // PMarc pads its stored data to 128-byte records: the padding follows
-    // the file's bytes and may be counted by the CRC.
-    const bool padded = member.method == "-pm0-" && member.compressedSize > member.originalSize &&
-                        member.compressedSize - member.originalSize < 128;
+    const bool padded = isPadded(member);
     if (isStored(member.method) && member.compressedSize != member.originalSize && !padded) {
         fail("stored member's sizes differ (" + std::to_string(member.compressedSize) + " and " +
              std::to_string(member.originalSize) + " bytes)");
@@ -668,16 +725,12 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
     try {
         RangeSource source(*state_->file, member.dataOffset,
                            padded ? member.originalSize : member.compressedSize);
-        std::unique_ptr<Decoder> decoder;
-        if (isStored(member.method)) {
-            decoder = std::make_unique<StoredDecoder>(source);
-        } else {
-            decoder =
-                createDecoder(member.method, source, member.compressedSize, member.originalSize);
-        }
+        const std::unique_ptr<Decoder> decoder = decoderFor(member, source);
         if (!decoder) {
             fail("unknown method " + member.method);
         }
+        std::optional<MacBinaryUnwrapper> unwrapper;
+        ByteSink& out = MacBinary::isCandidate(member) ? unwrapper.emplace(member, sink) : sink;
         // Left uninitialised: clearing 64 KiB cost more than testing a small
         // member does.
         const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
@@ -693,7 +746,7 @@ void Archive::extract(const Member& member, ByteSink& sink) const {
             }
             produced += n;
             crc.update(buffer.get(), n);
-            sink.write(buffer.get(), n);
+            out.write(buffer.get(), n);
         }
         if (produced != member.originalSize) {
             fail("data end after " + std::to_string(produced) + " of " +
@@ -743,6 +796,35 @@ void Archive::copyStored(std::uint64_t offset, std::uint64_t length, ByteSink& s
 void Archive::test(const Member& member) const {
     NullSink sink;
     extract(member, sink);
+}
+
+std::uint64_t Archive::extractedSize(const Member& member) const {
+    if (!MacBinary::isCandidate(member) ||
+        member.dataOffset + member.compressedSize > state_->fileSize) {
+        return member.originalSize;
+    }
+    try {
+        RangeSource source(*state_->file, member.dataOffset,
+                           isPadded(member) ? member.originalSize : member.compressedSize);
+        const std::unique_ptr<Decoder> decoder = decoderFor(member, source);
+        if (!decoder) {
+            return member.originalSize;
+        }
+        std::array<std::uint8_t, MacBinary::headerSize> header{};
+        std::size_t got = 0;
+        while (got < header.size()) {
+            const std::size_t n = decoder->read(header.data() + got, header.size() - got);
+            if (n == 0) {
+                return member.originalSize;
+            }
+            got += n;
+        }
+        return MacBinary::keptLength(header.data(), member).value_or(member.originalSize);
+    } catch (const std::runtime_error&) {
+        // Damaged or unreadable data (MemberError, ArchiveError, an I/O
+        // error): listed as the header says, and extract() tells why.
+        return member.originalSize;
+    }
 }
 
 } // namespace kiri::lha

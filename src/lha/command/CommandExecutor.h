@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kiri::lha {
 
@@ -22,6 +23,9 @@ struct CommandReport {
     int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
     std::string output; // the listing, or a line per member done
     std::string errors; // a line per failure, naming the member; the reason when status is 2
+    // What a listing found wrong with the archive beyond what it lists (see
+    // CommandResult::warnings); the status stays as it is.
+    std::vector<std::string> warnings;
 
     void fail(const std::string& line) {
         errors += line + "\n";

@@ -22,7 +22,7 @@ CommandResult runCommand(std::string_view commandText,
     std::lock_guard lock(runMutex);
     CommandReport report = executeCommand(commandText, workingDirectory, hooks);
     // Appended in place: a long listing is not copied.
-    CommandResult result{report.status, std::move(report.output)};
+    CommandResult result{report.status, std::move(report.output), std::move(report.warnings)};
     result.output += report.errors;
     return result;
 }

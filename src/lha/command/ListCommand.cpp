@@ -19,6 +19,18 @@ ListingWriter::Sink listingSink(const CommandContext& context, std::size_t count
     return [&report](std::string_view piece) { report.output += piece; };
 }
 
+// The member as the listing shows it: a MacLHA member with a MacBinary
+// header by the size it is extracted to. `shown` holds such a copy.
+const Member& asListed(const Archive& archive, const Member& member, Member& shown) {
+    const std::uint64_t size = archive.extractedSize(member);
+    if (size == member.originalSize) {
+        return member;
+    }
+    shown = member;
+    shown.originalSize = size;
+    return shown;
+}
+
 // Every member of an archive that is not indexed already, read from the file
 // as it is listed and not kept: a first walk only steps from header to
 // header for the count the heading carries, a second lists the members.
@@ -32,16 +44,18 @@ CommandReport listWalking(const CommandContext& context) {
     CommandReport report;
     // Both walks read the same open file; fewer members the second time
     // means it was changed in place meanwhile.
+    Member shown;
     const auto memberAt = [&](std::size_t) -> const Member& {
         const Member* member = listing.next();
         if (!member) {
             throw ArchiveError(context.archivePath().string() + ": changed while being listed");
         }
-        return *member;
+        return asListed(*archive, *member, shown);
     };
     ListingWriter(context.line.command == 'v')
-        .write(context.line.archiveArgumentText, count, memberAt, counting.problems(),
+        .write(context.line.archiveArgumentText, count, memberAt,
                listingSink(context, count, report));
+    report.warnings = counting.problems();
     return report;
 }
 
@@ -56,16 +70,17 @@ CommandReport runList(const CommandContext& context) {
     const MemberList& members = archive->memberList();
     const MemberSelection& selection = selected.selection;
     CommandReport report;
-    // A damaged tail is reported after the totals, where the parser does not
-    // look; the members before it are still listed.
+    // The members before a damaged header are still listed; the damage is a
+    // warning beside the listing, also when only some members are named.
     ListingWriter(context.line.command == 'v')
         .write(
             context.line.archiveArgumentText, selection.indices.size(),
-            [&, current = Member()](std::size_t i) mutable -> const Member& {
+            [&, current = Member(), shown = Member()](std::size_t i) mutable -> const Member& {
                 current = members[selection.indices[i]];
-                return current;
+                return asListed(*archive, current, shown);
             },
-            archive->problems(), listingSink(context, selection.indices.size(), report));
+            listingSink(context, selection.indices.size(), report));
+    report.warnings = archive->problems();
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }

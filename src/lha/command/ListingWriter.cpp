@@ -224,20 +224,18 @@ std::string ListingWriter::totalsLine(std::uint64_t count, std::uint64_t origina
 }
 
 std::string ListingWriter::write(std::string_view archiveArgumentText,
-                                 const std::vector<Member>& members,
-                                 const std::vector<std::string>& problems) const {
+                                 const std::vector<Member>& members) const {
     std::string text;
     text.reserve(headerSize + archiveArgumentText.size() + members.size() * 120 + 200);
     write(
         archiveArgumentText, members.size(),
-        [&members](std::size_t index) -> const Member& { return members[index]; }, problems,
+        [&members](std::size_t index) -> const Member& { return members[index]; },
         [&text](std::string_view piece) { text += piece; });
     return text;
 }
 
 void ListingWriter::write(std::string_view archiveArgumentText, std::size_t count,
-                          const MemberAt& memberAt, const std::vector<std::string>& problems,
-                          const Sink& sink) const {
+                          const MemberAt& memberAt, const Sink& sink) const {
     std::string text;
     text.reserve(pieceSize + 4096);
     text += firstLinePrefix;
@@ -262,9 +260,6 @@ void ListingWriter::write(std::string_view archiveArgumentText, std::size_t coun
     }
     text += separatorLine();
     text += totalsLine(count, original, packed);
-    for (const std::string& problem : problems) {
-        text += "warning: " + problem + "\n";
-    }
     sink(text);
 }
 

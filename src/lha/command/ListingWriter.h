@@ -42,8 +42,10 @@ public:
     // each information line, and a symbolic link's target.
     explicit ListingWriter(bool detailed = false) : detailed_(detailed) {}
 
-    std::string write(std::string_view archiveArgumentText, const std::vector<Member>& members,
-                      const std::vector<std::string>& problems = {}) const;
+    // The listing ends with the totals: what is wrong with a damaged archive
+    // is the caller's to report apart from it.
+    std::string write(std::string_view archiveArgumentText,
+                      const std::vector<Member>& members) const;
 
     // The same listing of `count` members, `memberAt(i)` giving the i-th,
     // handed to `sink` in pieces of about `pieceSize` bytes as it is written:
@@ -52,7 +54,7 @@ public:
     using MemberAt = std::function<const Member&(std::size_t index)>;
     static constexpr std::size_t pieceSize = 64 * 1024;
     void write(std::string_view archiveArgumentText, std::size_t count, const MemberAt& memberAt,
-               const std::vector<std::string>& problems, const Sink& sink) const;
+               const Sink& sink) const;
 
     static std::string headingLines(std::uint64_t memberCount);
     static std::string separatorLine();
