@@ -66,6 +66,7 @@ TEST_F(KiriLhaTest, HelpVersionAndUsage) {
                              "-r2",
                              "-o7",
                              "-h0",
+                             "--no-wait",
                              "Exit status",
                              "code page 932"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
