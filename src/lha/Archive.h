@@ -106,6 +106,10 @@ public:
     // reading anything. Null otherwise.
     static std::shared_ptr<const Archive> cachedIndex(const std::filesystem::path& path);
 
+    // Lets go of the cached index and of what is remembered of an archive
+    // too large to index, so that the next open reads the file anew.
+    static void forgetCached();
+
     class MemberWalk;
     // A walk over the file's headers from the first member on. It reads the
     // file anew, for an index too, and refers to this archive, which must
@@ -339,6 +343,11 @@ struct UpdateRequest {
     // The archive path's lstat(), when the caller has just taken it: the
     // change then does not take it again.
     std::optional<struct stat> archiveStatus;
+    // The caller holds the archive's change lock (ArchiveLock), so that no
+    // other change of it runs: what a killed change left is cleared, the
+    // hidden temporaries beside the archive and an uncommitted tail after
+    // its end marker.
+    bool locked = false;
     // The most members the archive may have for the change to index it
     // (and keep the index for the next command). A larger archive is read
     // header by header instead, once to plan the change and once more to
@@ -369,5 +378,11 @@ using ProgressCallback =
 // cache holds the grown archive's index, read from the new headers only.
 UpdateResult updateArchive(const std::filesystem::path& archivePath, const UpdateRequest& request,
                            const WriteOptions& options, const ProgressCallback& progress = {});
+
+// Forgets what the library keeps of the archives read before (the cached
+// index, the paths of the archive last walked for a change), for a change
+// that waited while another process changed its archive: a replaced file
+// may come back with the same inode, size and times.
+void forgetKeptArchives();
 
 } // namespace kiri::lha

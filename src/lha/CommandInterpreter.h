@@ -10,7 +10,6 @@
 namespace kiri::lha {
 
 // What an interactive caller (the terminal tool) is asked while a command runs.
-// The application passes no hooks: its commands never ask.
 struct CommandHooks {
     enum class Answer { Yes, No, All, Quit };
     // A file is in the way of an extraction without -c1/-m1/-m2.
@@ -23,6 +22,12 @@ struct CommandHooks {
     // them whole; the pieces joined are the text the result would carry.
     // Other output stays in the result.
     std::function<void(std::string_view piece)> output;
+    // A change (a, u, d) found its archive held by another change. Called on
+    // the run's thread at once (`first` true) and then about every 100 ms while
+    // the change waits: true goes on waiting, false gives up, and the command
+    // ends with status 2, the archive left as the other change leaves it.
+    // Without it the change waits as long as it takes.
+    std::function<bool(const std::filesystem::path& archive, bool first)> waitForArchive;
 };
 
 struct CommandResult {

@@ -15,13 +15,13 @@ struct Member {
     std::uint64_t dataOffset = 0;   // first byte of the compressed data
     std::uint64_t headerSize = 0;   // dataOffset - headerOffset
 
-    int level = 0;          // header level 0..3
-    std::string method;     // "-lh5-", "-lhd-", ...
-    char osId = 0;          // 'M', 'U', 'A', ... (0 for level 0)
+    int level = 0;      // header level 0..3
+    std::string method; // "-lh5-", "-lhd-", ...
+    char osId = 0;      // 'M', 'U', 'A', ... (0 for level 0)
     std::uint64_t compressedSize = 0;
     std::uint64_t originalSize = 0;
     std::uint16_t crc = 0;
-    bool hasCrc = true;     // very old level-0 headers leave the CRC out
+    bool hasCrc = true; // very old level-0 headers leave the CRC out
 
     MemberType type = MemberType::File;
     // The member's path in UTF-8 with "/" separators, directory part
@@ -40,6 +40,14 @@ struct Member {
     std::optional<std::uint16_t> uid, gid;
     std::string userName, groupName;
     std::string comment;
+
+    // A directory member that names no directory ("", "/", "./"): the
+    // archive's root, as OS-9 LHA writes it. Listed, but nothing to
+    // extract or test.
+    bool isArchiveRoot() const {
+        return type == MemberType::Directory && path.find_first_not_of("/.") == std::string::npos &&
+               path.find("..") == std::string::npos;
+    }
 };
 
 } // namespace kiri::lha

@@ -3,9 +3,13 @@
 #include "unzip/Error.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,14 +21,24 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
+constexpr std::string_view temporaryPrefix = ".kiri-unzip-";
+constexpr const char temporaryDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporaryLength = 10;
+
+// ".kiri-unzip-" and ten letters or digits.
 std::string temporaryName() {
     static std::mt19937_64 generator{std::random_device{}()};
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = ".kiri-unzip-";
-    for (int i = 0; i < 10; ++i) {
-        name += digits[generator() % (sizeof digits - 1)];
+    std::string name(temporaryPrefix);
+    for (std::size_t i = 0; i < temporaryLength; ++i) {
+        name += temporaryDigits[generator() % (sizeof temporaryDigits - 1)];
     }
     return name;
+}
+
+bool isTemporaryName(std::string_view name) {
+    return name.size() == temporaryPrefix.size() + temporaryLength &&
+           name.starts_with(temporaryPrefix) &&
+           name.find_first_not_of(temporaryDigits, temporaryPrefix.size()) == std::string::npos;
 }
 
 bool exists(int directory, const std::string& name) {
@@ -32,31 +46,151 @@ bool exists(int directory, const std::string& name) {
     return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Removes a temporary name unless it was renamed into place.
+// Whether `name` in `directory` is still the file open as `fd`.
+bool namesFile(int directory, const char* name, int fd) {
+    struct stat named {
+    }, open{};
+    return fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// A file being extracted, which nobody sees under its final name before it
+// is complete: unnamed (O_TMPFILE) where the file system allows, so that a
+// killed extraction leaves nothing, else under a hidden name. While it has
+// a name the writer holds an flock on it, which tells a later extraction
+// that it is not an orphan (see removeOrphans()).
 class TemporaryEntry {
 public:
-    TemporaryEntry(int directory, std::string name)
-        : directory_(directory), name_(std::move(name)) {}
-    ~TemporaryEntry() {
-        if (!name_.empty()) {
-            unlinkat(directory_, name_.c_str(), 0);
+    TemporaryEntry(int directory, mode_t mode, const std::string& shownName)
+        : directory_(directory) {
+        file_ = UniqueFd(openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        if (file_) {
+            flock(file_.get(), LOCK_EX | LOCK_NB);
+            return;
         }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            throw MemberError("cannot create " + shownName + ": " + errnoText(errno));
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporaryName();
+            UniqueFd file(openat(directory, name.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (!file && errno != EEXIST) {
+                throw MemberError("cannot create " + shownName + ": " + errnoText(errno));
+            }
+            // Not removed as an orphan between its creation and the flock.
+            if (file && flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
+                namesFile(directory, name.c_str(), file.get())) {
+                file_ = std::move(file);
+                name_ = std::move(name);
+                return;
+            }
+        }
+        throw MemberError("cannot create a temporary file for " + shownName);
     }
+    ~TemporaryEntry() { discardName(); }
     TemporaryEntry(const TemporaryEntry&) = delete;
     TemporaryEntry& operator=(const TemporaryEntry&) = delete;
 
-    const std::string& name() const { return name_; }
-    void commit(const std::string& finalName) {
-        if (renameat(directory_, name_.c_str(), directory_, finalName.c_str()) != 0) {
+    int fd() const { return file_.get(); }
+
+    // Gives the file its final name: over what is there with `replace`;
+    // without, false when the name is taken.
+    bool commit(const std::string& finalName, bool replace) {
+        if (name_.empty()) {
+            if (!replace) {
+                if (link(finalName) == 0) {
+                    return true;
+                }
+                if (errno == EEXIST) {
+                    return false;
+                }
+                throw MemberError("cannot rename into place: " + errnoText(errno));
+            }
+            nameHidden();
+        }
+        int result = 0;
+        if (replace) {
+            result = renameat(directory_, name_.c_str(), directory_, finalName.c_str());
+        } else {
+            result = renameat2(directory_, name_.c_str(), directory_, finalName.c_str(),
+                               RENAME_NOREPLACE);
+            if (result != 0 && (errno == EINVAL || errno == ENOSYS) &&
+                linkat(directory_, name_.c_str(), directory_, finalName.c_str(), 0) == 0) {
+                discardName(); // linked: the hidden name goes
+                return true;
+            }
+            if (result != 0 && errno == EEXIST) {
+                return false;
+            }
+        }
+        if (result != 0) {
             throw MemberError("cannot rename into place: " + errnoText(errno));
         }
         name_.clear();
+        return true;
     }
 
 private:
+    int link(const std::string& name) const {
+        const std::string procPath = "/proc/self/fd/" + std::to_string(file_.get());
+        if (linkat(AT_FDCWD, procPath.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) {
+            return -1;
+        }
+        return linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH);
+    }
+    // The unnamed file under a hidden name, for a rename over the final one.
+    void nameHidden() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporaryName();
+            if (link(name) == 0) {
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        throw MemberError("cannot rename into place: " + errnoText(errno));
+    }
+    void discardName() {
+        if (!name_.empty()) {
+            unlinkat(directory_, name_.c_str(), 0);
+            name_.clear();
+        }
+    }
+
     int directory_;
+    UniqueFd file_;
     std::string name_;
 };
+
+// Removes the temporary files that killed extractions left in `directory`:
+// those whose flock can be taken have no writer any more.
+void removeOrphans(int directory) {
+    UniqueFd listed(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* entries = listed ? fdopendir(listed.get()) : nullptr;
+    if (!entries) {
+        return;
+    }
+    listed.release();
+    while (const dirent* entry = readdir(entries)) {
+        const char* name = entry->d_name;
+        if ((entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) || !isTemporaryName(name)) {
+            continue;
+        }
+        UniqueFd file(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            flock(file.get(), LOCK_EX | LOCK_NB) == 0 && namesFile(directory, name, file.get())) {
+            unlinkat(directory, name, 0);
+        }
+    }
+    closedir(entries);
+}
 
 } // namespace
 
@@ -112,45 +246,39 @@ UniqueFd TargetDirectory::openDirectory(const std::vector<std::string>& componen
 
 bool TargetDirectory::writeFile(int directory, const std::string& name, const Producer& produce,
                                 std::uint32_t mode, std::int64_t modified, bool overwrite) const {
+    clearOrphans(directory);
     if (!overwrite && exists(directory, name)) {
         return false;
     }
-    UniqueFd file;
-    std::string tempName;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        tempName = temporaryName();
-        file = UniqueFd(openat(directory, tempName.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               static_cast<mode_t>((mode & 0777) | 0400)));
-        if (!file && errno != EEXIST) {
-            throw MemberError("cannot create " + name + ": " + errnoText(errno));
-        }
-    }
-    if (!file) {
-        throw MemberError("cannot create a temporary file for " + name);
-    }
-    TemporaryEntry temporary(directory, tempName);
-    produce(file.get());
+    TemporaryEntry temporary(directory, static_cast<mode_t>((mode & 0777) | 0400), name);
+    produce(temporary.fd());
 
     struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified), 0}};
-    futimens(file.get(), times);
-    if (close(file.release()) != 0) {
-        throw MemberError("cannot write " + name + ": " + errnoText(errno));
+    futimens(temporary.fd(), times);
+    return temporary.commit(name, overwrite);
+}
+
+void TargetDirectory::clearOrphans(int directory) const {
+    struct stat st {};
+    if (fstat(directory, &st) == 0 && cleared_.insert({st.st_dev, st.st_ino}).second) {
+        removeOrphans(directory);
     }
-    temporary.commit(name);
-    return true;
 }
 
 bool TargetDirectory::writeSymlink(int directory, const std::string& name,
                                    const std::string& linkTarget, bool overwrite) const {
+    clearOrphans(directory);
     if (!overwrite && exists(directory, name)) {
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string tempName = temporaryName();
+        const std::string tempName = temporaryName();
         if (symlinkat(linkTarget.c_str(), directory, tempName.c_str()) == 0) {
-            TemporaryEntry temporary(directory, tempName);
-            temporary.commit(name);
+            if (renameat(directory, tempName.c_str(), directory, name.c_str()) != 0) {
+                const int error = errno;
+                unlinkat(directory, tempName.c_str(), 0);
+                throw MemberError("cannot rename into place: " + errnoText(error));
+            }
             return true;
         }
         if (errno != EEXIST) {

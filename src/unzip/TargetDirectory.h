@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace kiri::unzip {
@@ -32,7 +35,9 @@ private:
 // below the target (from the archive or planted beforehand) is never
 // followed. Files are written to a temporary name and renamed into place
 // only when complete, so no partial file stays behind and a link in the
-// way is replaced, not written through.
+// way is replaced, not written through. A file being written has no name
+// where the file system allows (a killed extraction leaves nothing), and
+// the hidden names that killed extractions left are removed by the next one.
 class TargetDirectory {
 public:
     // Opens `path`, creating it (with its parents) when it does not exist.
@@ -58,8 +63,13 @@ public:
                       bool overwrite) const;
 
 private:
+    // Removes, the first time a directory is written into, the temporary
+    // files that killed extractions left there.
+    void clearOrphans(int directory) const;
+
     std::filesystem::path path_;
     UniqueFd fd_;
+    mutable std::set<std::pair<dev_t, ino_t>> cleared_;
 };
 
 } // namespace kiri::unzip

@@ -2,12 +2,16 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +66,7 @@ TEST_F(KiriLhaTest, HelpVersionAndUsage) {
                              "-r2",
                              "-o7",
                              "-h0",
+                             "--no-wait",
                              "Exit status",
                              "code page 932"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
@@ -280,6 +285,208 @@ TEST_F(KiriLhaTest, InterruptedAddLeavesTheArchiveAsItWas) {
     EXPECT_NE(readFile(dir / "err.txt").find("interrupted"), std::string::npos)
         << readFile(dir / "err.txt");
     EXPECT_TRUE(readFile(dir / "t.lzh") == before) << "the archive changed";
+}
+
+// Starts kiri-lha in `cwd` with its standard error into `errFile`; with
+// `fileLimit`, under that RLIMIT_FSIZE.
+pid_t startLha(const fs::path& cwd, const std::vector<std::string>& args, const fs::path& errFile,
+               rlim_t fileLimit = RLIM_INFINITY) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDWR);
+        const rlimit limit{fileLimit, fileLimit};
+        if (chdir(cwd.c_str()) != 0 || err < 0 || null < 0 || dup2(err, 2) < 0 ||
+            dup2(null, 1) < 0 || dup2(null, 0) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(127);
+        }
+        std::vector<char*> argv;
+        const std::string program = builtProgram("kiri-lha").string();
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or minus the signal that ended it.
+int waitFor(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool anyHidden(const fs::path& dir) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".kiri-") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string testedLine(const std::string& out) {
+    const std::size_t at = out.rfind(" members tested OK");
+    const std::size_t start = out.rfind('\n', at) + 1;
+    return at == std::string::npos ? out : out.substr(start, at - start);
+}
+
+// Two changes of one archive at once: the second waits for the first, and
+// every member of both is there.
+TEST_F(KiriLhaTest, ConcurrentChangesOfOneArchiveKeepEveryMember) {
+    for (const char* set : {"A", "B"}) {
+        for (int i = 0; i < 200; ++i) {
+            writeFile(dir / set / ("f" + std::to_string(i) + ".txt"), set + std::to_string(i));
+        }
+    }
+    writeFile(dir / "seed.txt", "seed\n");
+    for (int round = 0; round < 4; ++round) {
+        fs::remove(dir / "arc.lzh");
+        // A new archive, or one that exists (appended to by both).
+        const bool seeded = round % 2 == 1;
+        if (seeded) {
+            ASSERT_EQ(lha({"a", "arc.lzh", "seed.txt"}).exitCode, 0);
+        }
+        const pid_t a = startLha(dir.path(), {"a", "-r2x", "arc.lzh", "A"}, dir / "a.err");
+        const pid_t b = startLha(dir.path(), {"a", "-r2x", "arc.lzh", "B"}, dir / "b.err");
+        EXPECT_EQ(waitFor(a), 0) << readFile(dir / "a.err");
+        EXPECT_EQ(waitFor(b), 0) << readFile(dir / "b.err");
+        const auto test = lha({"t", "arc.lzh"});
+        EXPECT_EQ(test.exitCode, 0) << test.err;
+        const int members = 2 * 201 + (seeded ? 1 : 0);
+        EXPECT_EQ(testedLine(test.out), std::to_string(members) + " of " + std::to_string(members))
+            << "round " << round;
+    }
+    EXPECT_FALSE(anyHidden(dir.path()));
+}
+
+TEST_F(KiriLhaTest, NoWaitFailsAtOnceWhileAnotherChangeHoldsTheArchive) {
+    makeArchive();
+    writeFile(dir / "c.txt", "charlie\n");
+    const std::string before = readFile(dir / "t.lzh");
+    const int holder = open((dir / "t.lzh").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string reason =
+        (dir / "t.lzh").string() + ": another change of this archive is in progress";
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"a", "--no-wait", "t.lzh", "c.txt"},
+                                               {"--no-wait", "d", "t.lzh", "b.txt"},
+                                               {"u", "-x", "--no-wait", "t.lzh", "c.txt"}}) {
+        const auto result = lha(args);
+        EXPECT_EQ(result.exitCode, 2) << args[0] << " " << args[1];
+        EXPECT_NE(result.err.find("kiri-lha: " + reason), std::string::npos) << result.err;
+        EXPECT_TRUE(readFile(dir / "t.lzh") == before);
+    }
+    // After the archive --no-wait is a name.
+    EXPECT_NE(lha({"t", "t.lzh", "--no-wait"}).err.find("--no-wait: no such member"),
+              std::string::npos);
+    // Without it the change waits, and goes on once the archive is let go.
+    const pid_t waiting = startLha(dir.path(), {"a", "t.lzh", "c.txt"}, dir / "wait.err");
+    usleep(300'000);
+    int status = 0;
+    EXPECT_EQ(waitpid(waiting, &status, WNOHANG), 0) << "did not wait";
+    EXPECT_TRUE(readFile(dir / "t.lzh") == before);
+    close(holder);
+    EXPECT_EQ(waitFor(waiting), 0) << readFile(dir / "wait.err");
+    EXPECT_EQ(readFile(dir / "wait.err"), ""); // not a terminal: no word of the wait
+    EXPECT_NE(lha({"l", "t.lzh"}).out.find("\nc.txt\n"), std::string::npos);
+}
+
+// Under a file-size limit a write fails like one on a full disk: a clear
+// message, a failing status, the archive and the target as they were.
+TEST_F(KiriLhaTest, AFileSizeLimitFailsTheWriteCleanly) {
+    makeArchive();
+    writeFile(dir / "big.bin", kiri::test::randomBytes(3 << 20, 7));
+    ASSERT_EQ(lha({"a", "big.lzh", "big.bin"}).exitCode, 0);
+    writeFile(dir / "b.txt", "a newer bravo\n");
+    const std::string before = readFile(dir / "t.lzh");
+    const rlim_t limit = 1 << 20;
+    // A new name appends in place; a replacement writes a new file.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"a", "t.lzh", "big.bin"}, {"a", "t.lzh", "b.txt", "big.bin"}}) {
+        const pid_t pid = startLha(dir.path(), args, dir / "err.txt", limit);
+        EXPECT_EQ(waitFor(pid), 2) << args.size();
+        EXPECT_NE(readFile(dir / "err.txt").find("File too large"), std::string::npos)
+            << readFile(dir / "err.txt");
+        EXPECT_TRUE(readFile(dir / "t.lzh") == before);
+        EXPECT_FALSE(anyHidden(dir.path()));
+    }
+    // Extraction: under a new name and over a file in the way.
+    writeFile(dir / "over/big.bin", "in the way\n");
+    for (const char* target : {"new/", "over/"}) {
+        const pid_t pid =
+            startLha(dir.path(), {"x", "-c1", "big.lzh", target}, dir / "err.txt", limit);
+        EXPECT_EQ(waitFor(pid), 1) << target;
+        EXPECT_NE(readFile(dir / "err.txt").find("big.bin: cannot write: File too large"),
+                  std::string::npos)
+            << readFile(dir / "err.txt");
+        EXPECT_FALSE(anyHidden(dir / target)) << target;
+    }
+    EXPECT_TRUE(namesIn(dir / "new").empty());
+    EXPECT_EQ(readFile(dir / "over/big.bin"), "in the way\n");
+}
+
+// SIGKILL in the middle of a change or an extraction: the next run finds
+// no temporary left, and the archive with its old or its new members.
+TEST_F(KiriLhaTest, AKilledChangeOrExtractionLeavesNothingTheNextRunKeeps) {
+    makeArchive();
+    {
+        std::ofstream big(dir / "big.txt", std::ios::binary);
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            big << kiri::test::sampleText(1 << 20, i);
+        }
+    }
+    const std::string bigData = readFile(dir / "big.txt");
+    writeFile(dir / "small.txt", "small\n");
+    const std::vector<std::string> files = namesIn(dir.path());
+    // An append (a new name) and a rewrite (a replacement), killed after a while.
+    int round = 0;
+    for (const char* name : {"big.txt", "b.txt"}) {
+        for (const useconds_t delay : {20'000u, 120'000u, 400'000u}) {
+            if (std::string(name) == "b.txt") {
+                writeFile(dir / "b.txt", bigData); // a member of the archive, replaced
+            }
+            const pid_t pid = startLha(dir.path(), {"a", "t.lzh", name}, dir / "err.txt");
+            usleep(delay);
+            kill(pid, SIGKILL);
+            waitFor(pid);
+            const auto next = lha({"a", "t.lzh", "small.txt"});
+            EXPECT_EQ(next.exitCode, 0) << next.err;
+            auto now = namesIn(dir.path());
+            std::erase(now, "err.txt");
+            EXPECT_EQ(now, files) << "round " << round;
+            const auto test = lha({"t", "t.lzh"});
+            EXPECT_EQ(test.exitCode, 0) << test.err;
+            ++round;
+        }
+    }
+    ASSERT_EQ(lha({"a", "t.lzh", "big.txt"}).exitCode, 0);
+    writeFile(dir / "out/big.txt", "in the way\n");
+    for (const useconds_t delay : {10'000u, 60'000u, 200'000u}) {
+        const pid_t pid =
+            startLha(dir.path(), {"x", "-c1", "t.lzh", "out/", "big.txt"}, dir / "err.txt");
+        usleep(delay);
+        kill(pid, SIGKILL);
+        waitFor(pid);
+        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"big.txt"});
+    }
+    const auto again = lha({"x", "-c1", "t.lzh", "out/"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_FALSE(anyHidden(dir / "out"));
+    EXPECT_TRUE(readFile(dir / "out/big.txt") == bigData);
 }
 
 } // namespace

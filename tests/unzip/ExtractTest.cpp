@@ -12,8 +12,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kiri;
 using namespace kiri::test;
@@ -289,4 +293,71 @@ TEST(Extract, DirectoriesGetTheirModesAndTimesAfterTheirContents) {
         std::filesystem::permissions(dir / ro, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add);
     }
+}
+
+// Hidden temporaries of killed extractions are removed by the next one into
+// their directory; one whose writer still holds its flock stays.
+TEST(Extract, TheNextExtractionRemovesTheTemporariesKilledOnesLeft) {
+    TempDir dir;
+    writeFile(dir / "a.zip", buildZip({entry("a.txt", "alpha"), entry("sub/b.txt", "bravo")}));
+    const std::vector<std::string> orphans = {".kiri-unzip-0123456789",
+                                              "sub/.kiri-unzip-abcdefghij"};
+    const std::vector<std::string> kept = {".kiri-unzip-zzzzzzzzzz", ".kiri-unzip-012345678",
+                                           ".kiri-unzip-ABCDEFGHIJ", ".kiri-0123456789abcdef",
+                                           "x.kiri-unzip-0123456789"};
+    for (const auto& name : orphans) {
+        writeFile(dir / "out" / name, "left by a killed extraction");
+    }
+    for (const auto& name : kept) {
+        writeFile(dir / "out" / name, "not an orphan");
+    }
+    const int live = open((dir / "out" / kept.front()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+    const auto result = runProcess({builtProgram("kiri-unzip").string(), "x",
+                                    (dir / "a.zip").string(), (dir / "out/").string()});
+    close(live);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const auto& name : orphans) {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out" / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_EQ(readFile(dir / "out" / name), "not an orphan") << name;
+    }
+    EXPECT_EQ(readFile(dir / "out/sub/b.txt"), "bravo");
+}
+
+// Under a file-size limit the write fails with EFBIG instead of SIGXFSZ
+// killing the tool: a clear message, status 1, nothing left in the target.
+TEST(Extract, AFileSizeLimitFailsTheMemberCleanly) {
+    TempDir dir;
+    ZipEntry big = entry("big.bin", randomBytes(3 << 20, 3));
+    writeFile(dir / "big.zip", buildZip({big}));
+    writeFile(dir / "over/big.bin", "in the way\n");
+    for (const char* target : {"new/", "over/"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{1 << 20, 1 << 20};
+            const int err = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(err, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                _exit(127);
+            }
+            const std::string program = builtProgram("kiri-unzip").string();
+            execl(program.c_str(), program.c_str(), "x", "-o", (dir / "big.zip").c_str(),
+                  (dir / target).c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << target;
+        EXPECT_NE(readFile(dir / "err.txt").find("File too large"), std::string::npos)
+            << readFile(dir / "err.txt");
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(dir / target)) {
+            names.push_back(file.path().filename().string());
+        }
+        EXPECT_EQ(names, std::string(target) == "new/" ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"big.bin"});
+    }
+    EXPECT_EQ(readFile(dir / "over/big.bin"), "in the way\n");
 }

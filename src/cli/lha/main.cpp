@@ -52,6 +52,8 @@ Switches (may be combined: -x1m1 is -x1 -m1, -r2x is -r2 -x):
   -r2        a/u: descend into directories
   -o5, -o6, -o7   method for new members: -lh5- (default), -lh6-, -lh7-
   -h0, -h1, -h2   header level for new members (default 2)
+  --no-wait  a/u/d: fail at once (status 2) when another change of the
+             archive is in progress, instead of waiting for it to finish
   --         end of the switches
 
 Switches come before ARCHIVE; ARCHIVE, TARGET/ and NAMES are taken as typed
@@ -70,12 +72,17 @@ not a terminal it leaves the file alone and says so.
 New names are stored in code page 932 (Shift-JIS) when every character has
 a code there, in UTF-8 otherwise; names are shown in UTF-8.
 
+Changes of one archive (a, u, d) run one after the other: a change that
+finds another one at work on its archive waits for it to finish (and says
+so on a terminal), then works on the archive as the other one left it.
+
 Exit status:
   0  success (members skipped because a file was in the way count as done)
   1  some members failed, a named member or file was not found, the run
      was stopped with [q]uit, or l/v listed a damaged archive (what could
      be read is listed, the damage is told on standard error)
-  2  the command could not run: bad syntax, not an LZH archive, unreadable
+  2  the command could not run: bad syntax, not an LZH archive, unreadable,
+     or (with --no-wait) another change of the archive in progress
 
 Options:
   --help     show this text
@@ -104,6 +111,23 @@ void catchInterrupts() {
 
 bool isSwitch(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
+}
+
+constexpr std::string_view noWaitSwitch = "--no-wait";
+
+// Takes --no-wait out of the arguments before the archive (before the
+// command too); true when it was there.
+bool takeNoWait(std::vector<std::string>& arguments) {
+    bool found = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == noWaitSwitch) {
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i--));
+            found = true;
+        } else if (i > 0 && (!isSwitch(arguments[i]) || arguments[i] == "--")) {
+            break; // the archive, or the end of the switches
+        }
+    }
+    return found;
 }
 
 // Builds the interpreter's command text from the arguments: the command and
@@ -185,7 +209,11 @@ void writeText(std::FILE* stream, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, which is reported and
+    // undone like a full disk, instead of killing the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool noWait = takeNoWait(arguments);
     if (arguments.empty()) {
         writeText(stderr, std::string(usageText));
         return 2;
@@ -224,6 +252,22 @@ int main(int argc, char** argv) {
         if (showProgress) {
             progress.update(done, total, name);
         }
+    };
+    // Another change of the archive at work: wait for it (saying so once on a
+    // terminal) unless --no-wait; Ctrl-C ends the wait.
+    hooks.waitForArchive = [&](const std::filesystem::path& archive, bool first) {
+        if (interruptedBy != 0) {
+            throw kiri::lha::ArchiveError("interrupted");
+        }
+        if (noWait) {
+            return false;
+        }
+        if (first && showProgress) {
+            progress.clear();
+            writeText(stderr, "kiri-lha: waiting for another change of " + archive.string() +
+                                  " to finish...\n");
+        }
+        return true;
     };
     // A long listing and the lines of t, e and x are printed as they are
     // written rather than held whole.

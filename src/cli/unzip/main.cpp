@@ -3,6 +3,7 @@
 #include "unzip/Command.h"
 #include "unzip/CommandLine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -101,6 +102,9 @@ int run(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, which is reported and
+    // cleaned up like a full disk, instead of killing the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {

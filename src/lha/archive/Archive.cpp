@@ -544,6 +544,12 @@ Archive::openCachedOrRead(const fs::path& path, const struct stat& known, std::s
     return archive;
 }
 
+void Archive::forgetCached() {
+    std::lock_guard lock(cacheMutex);
+    cache = CacheEntry{};
+    tooLarge = CacheEntry{};
+}
+
 void Archive::rememberTooLarge(const fs::path& path, const struct stat& st,
                                std::size_t maxMembers) {
     const fs::path& key = cacheKey(path);

@@ -3,13 +3,15 @@
 // Paths are walked one component at a time with openat(O_NOFOLLOW), so a
 // symbolic link anywhere below the target (one the archive made a moment ago
 // or one that was already there) stops the walk instead of being followed.
-// Data go to a temporary file beside the final name, created with O_EXCL,
-// and are renamed into place only after the size and CRC checks pass: a
-// failed member leaves nothing behind, and whatever was in the way (a file or
-// a link) is replaced as a directory entry, never written through.
+// Data go to a temporary file in the final name's directory (unnamed where
+// the file system allows, else under a hidden name of its own) and get the
+// final name only after the size and CRC checks pass: a failed or killed
+// member leaves nothing behind, and whatever was in the way (a file or a
+// link) is replaced as a directory entry, never written through.
 #include "lha/Archive.h"
 #include "lha/Error.h"
 #include "lha/archive/FileHandle.h"
+#include "lha/archive/TemporaryFile.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -104,11 +107,26 @@ FileHandle openDirectories(int root, const std::vector<std::string>& parts, std:
     return current;
 }
 
+// A hidden name in the member's directory: ".kiri-" and sixteen
+// hexadecimal digits.
+constexpr std::string_view temporaryPrefix = ".kiri-";
+constexpr std::size_t temporaryDigits = 16;
+
 std::string temporaryName() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char name[32];
     std::snprintf(name, sizeof name, ".kiri-%016llx", static_cast<unsigned long long>(random()));
     return name;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != temporaryPrefix.size() + temporaryDigits ||
+        !name.starts_with(temporaryPrefix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(temporaryPrefix.size());
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 mode_t fileMode(const Member& m) {
@@ -237,25 +255,17 @@ ExtractOutcome writeFile(const Archive& archive, const Member& m, int dir, const
         return *where.skip;
     }
     const fs::path shown = shownDir / where.name;
-    std::string temp;
-    FileHandle out;
-    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
-        temp = temporaryName();
-        out = FileHandle(::openat(dir, temp.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid() && errno != EEXIST) {
-            return outcome(Status::Failed, shown, "cannot create file: " + errnoText(errno));
-        }
-    }
+    // Without a name until it is complete, where the file system allows.
+    TemporaryFile out = TemporaryFile::create(dir, temporaryName, 0600);
     if (!out.valid()) {
-        return outcome(Status::Failed, shown, "cannot create a temporary file");
+        return outcome(Status::Failed, shown, "cannot create file: " + errnoText(errno));
     }
+    // The temporary goes with `out`.
     const auto discard = [&](const std::string& why) {
-        ::unlinkat(dir, temp.c_str(), 0);
         return outcome(Status::Failed, shown, why);
     };
     try {
-        FdSink sink(out.get());
+        FdSink sink(out.fd());
         archive.extract(m, sink);
     } catch (const MemberError& e) {
         return discard(e.what());
@@ -263,14 +273,10 @@ ExtractOutcome writeFile(const Archive& archive, const Member& m, int dir, const
         return discard(m.path + ": " + e.what());
     }
     const auto stamps = times(m);
-    if (::fchmod(out.get(), fileMode(m)) != 0 || ::futimens(out.get(), stamps.data()) != 0) {
+    if (::fchmod(out.fd(), fileMode(m)) != 0 || ::futimens(out.fd(), stamps.data()) != 0) {
         return discard(m.path + ": cannot set attributes: " + errnoText(errno));
     }
-    if (::close(out.release()) != 0) {
-        return discard(m.path + ": cannot write: " + errnoText(errno));
-    }
-    if (moveInto(dir, temp, where.name, where.replace) != 0) {
-        const int error = errno;
+    if (const int error = out.commit(where.name, where.replace); error != 0) {
         if (error == EEXIST) {
             return discard(m.path + ": appeared while extracting; left alone");
         }
@@ -380,6 +386,9 @@ public:
     int root(std::string& why) {
         if (!root_.valid()) {
             root_ = openTarget(target_, why);
+            if (root_.valid()) {
+                clearOrphans(root_.get());
+            }
         }
         return root_.get();
     }
@@ -401,6 +410,7 @@ public:
         if (!dir_.valid()) {
             return -1;
         }
+        clearOrphans(dir_.get());
         parts_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
         keepTime_ = count > 0 && ::fstat(dir_.get(), &before_) == 0;
         return dir_.get();
@@ -412,6 +422,16 @@ public:
     void forget() { leave(); }
 
 private:
+    // Removes, the first time a run writes into a directory, the temporary
+    // files that killed extractions left there: each writer holds an flock
+    // on its own, so one that can be locked has no writer any more.
+    void clearOrphans(int directory) {
+        struct stat st {};
+        if (::fstat(directory, &st) == 0 && cleared_.insert({st.st_dev, st.st_ino}).second) {
+            TemporaryFile::removeOrphans(directory, isTemporaryName);
+        }
+    }
+
     void leave() {
         if (dir_.valid() && keepTime_) {
             const timespec stamps[2] = {before_.st_atim, before_.st_mtim};
@@ -428,6 +448,7 @@ private:
     FileHandle dir_;
     bool keepTime_ = false;
     struct stat before_ {};
+    std::set<std::pair<dev_t, ino_t>> cleared_;
 };
 
 ExtractOutcome extractDirectoryMember(const Member& m, int root, const RelativePath& rel,
@@ -468,6 +489,9 @@ ExtractOutcome withoutPathPrefix(const Member& member, ExtractOutcome outcome) {
 ExtractOutcome extractMember(const Archive& archive, const Member& member,
                              const ExtractOptions& options, DirectoryCache& directories) {
     const fs::path& targetDir = directories.target();
+    if (member.isArchiveRoot()) {
+        return outcome(Status::Skipped, {}, "the archive's root");
+    }
     std::string why;
     auto rel = relativePath(member.path, why);
     if (!rel) {

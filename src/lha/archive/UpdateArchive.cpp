@@ -17,8 +17,10 @@
 #include "lha/archive/FileIdentity.h"
 #include "lha/archive/MemberWriter.h"
 #include "lha/archive/ParallelAdd.h"
+#include "lha/archive/TemporaryFile.h"
 #include "lha/codec/Encoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -79,12 +81,30 @@ void syncDirectory(const fs::path& dir) {
     }
 }
 
+// The hidden name of a new archive file beside `archivePath` while it is
+// written: ".NAME.kiri-" and twelve hexadecimal digits.
+constexpr std::string_view temporaryInfix = ".kiri-";
+constexpr std::size_t temporaryDigits = 12;
+
 std::string temporaryName(const fs::path& archivePath) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".kiri-%012llx",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     return "." + archivePath.filename().string() + suffix;
+}
+
+// Whether `name` is exactly a name temporaryName() gives for `archiveName`.
+bool isTemporaryOf(std::string_view name, std::string_view archiveName) {
+    const std::size_t size = 1 + archiveName.size() + temporaryInfix.size() + temporaryDigits;
+    if (name.size() != size || name.front() != '.' ||
+        name.substr(1, archiveName.size()) != archiveName ||
+        name.substr(1 + archiveName.size(), temporaryInfix.size()) != temporaryInfix) {
+        return false;
+    }
+    const std::string_view digits = name.substr(size - temporaryDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The stored path's key of an archive path as given.
@@ -232,6 +252,12 @@ private:
     void told(const std::string& path, bool added);
     // What ParallelAdd needs of one addition.
     static ParallelAdd::Job job(const PlannedAdd& add);
+    // Under the change lock: removes the temporaries that changes of this
+    // archive killed before their end left beside it.
+    void removeOrphans() const;
+    // Under the change lock: cuts what an append killed before its commit
+    // left after the end marker.
+    void cutUncommittedTail();
     bool canAppend() const;
     std::shared_ptr<const FileHandle> openForAppend() const;
     void append();
@@ -737,6 +763,41 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
     }
 }
 
+void Updater::removeOrphans() const {
+    // One listing of the archive's directory a change: under the lock no
+    // other change of this archive runs, and a live writer of any other
+    // kind holds the flock of its temporary.
+    const fs::path dir = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+    FileHandle directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) {
+        return;
+    }
+    const std::string archiveName = path_.filename().string();
+    TemporaryFile::removeOrphans(
+        directory.get(), [&](std::string_view name) { return isTemporaryOf(name, archiveName); });
+}
+
+void Updater::cutUncommittedTail() {
+    const auto size = static_cast<std::uint64_t>(oldStat_.st_size);
+    if (size <= oldEnd_ + 1) {
+        return;
+    }
+    FileHandle file(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat now {};
+    std::uint8_t marker = 1;
+    if (!file.valid() || ::fstat(file.get(), &now) != 0 || now.st_ino != oldStat_.st_ino ||
+        now.st_dev != oldStat_.st_dev || now.st_size != oldStat_.st_size ||
+        ::pread(file.get(), &marker, 1, static_cast<off_t>(oldEnd_)) != 1 || marker != 0) {
+        return; // not what was read, or no end marker: the change goes on as it is
+    }
+    if (::ftruncate(file.get(), static_cast<off_t>(oldEnd_ + 1)) != 0 || ::fsync(file.get()) != 0) {
+        fail("cannot cut what an interrupted change left: " + errnoText(errno));
+    }
+    if (::fstat(file.get(), &now) == 0) {
+        oldStat_ = now;
+    }
+}
+
 bool Updater::canAppend() const {
     if (!result_.removed.empty() || replacements_ > 0) {
         return false;
@@ -866,22 +927,21 @@ void Updater::append() {
 
 void Updater::rewrite() {
     const fs::path dir = path_.parent_path();
-    const fs::path tempPath = dir / temporaryName(path_);
-    FileHandle out(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!out.valid()) {
-        fail("cannot create " + tempPath.string() + ": " + errnoText(errno));
+    FileHandle directory(::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) {
+        fail("cannot open the directory " + dir.string() + ": " + errnoText(errno));
     }
-    struct Cleanup {
-        const fs::path& path;
-        bool armed = true;
-        ~Cleanup() {
-            if (armed) {
-                ::unlink(path.c_str());
-            }
-        }
-    } cleanup{tempPath};
+    // Unnamed until complete where the file system allows: a kill leaves
+    // nothing. Replacing the old archive takes a hidden name for the rename.
+    TemporaryFile temporary = TemporaryFile::create(
+        directory.get(), [this] { return temporaryName(path_); }, 0666);
+    if (!temporary.valid()) {
+        fail("cannot create a new archive file in " + dir.string() + ": " + errnoText(errno));
+    }
+    const FileHandle& out = temporary.handle();
     ::fstat(out.get(), &output_);
     std::size_t kept = 0;
+    bool nameTaken = false;
     try {
         std::uint64_t pos = 0;
         // Replacements in the old members' order, then the new names, each
@@ -983,10 +1043,12 @@ void Updater::rewrite() {
             ::fchmod(out.get(), oldStat_.st_mode & 07777);
         }
         out.sync();
-        if (::rename(tempPath.c_str(), path_.c_str()) != 0) {
-            throw std::system_error(errno, std::generic_category(), "rename");
+        // A new archive takes its name only when it is still free.
+        const int error = temporary.commit(path_.filename().string(), old_ != nullptr);
+        nameTaken = error == EEXIST && !old_;
+        if (error != 0 && !nameTaken) {
+            throw std::system_error(error, std::generic_category(), "rename");
         }
-        cleanup.armed = false;
         syncDirectory(dir);
     } catch (const SourceFailedMidway& e) {
         fail(e.what());
@@ -994,6 +1056,9 @@ void Updater::rewrite() {
         fail("cannot write the new archive: " + e.code().message());
     } catch (const ArchiveError& e) {
         fail(e.what());
+    }
+    if (nameTaken) {
+        fail("another program created it meanwhile");
     }
 }
 
@@ -1019,6 +1084,9 @@ UpdateResult Updater::run() {
             path_ = resolved;
         }
     }
+    if (request_.locked) {
+        removeOrphans();
+    }
     if ((found != 0 || S_ISLNK(oldStat_.st_mode)) && ::stat(path_.c_str(), &oldStat_) != 0) {
         if (errno != ENOENT) {
             throw ArchiveError(path_.string() + ": " + errnoText(errno));
@@ -1035,6 +1103,9 @@ UpdateResult Updater::run() {
     if (newNames_ == 0 && replacements_ == 0 && result_.removed.empty()) {
         return result_;
     }
+    if (old_ && request_.locked) {
+        cutUncommittedTail();
+    }
     if (old_ && canAppend()) {
         append();
     } else {
@@ -1049,6 +1120,12 @@ UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& req
                            const WriteOptions& options, const ProgressCallback& progress,
                            const ParallelAdd::Settings& settings) {
     return Updater(archivePath, request, options, progress, settings).run();
+}
+
+void forgetKeptArchives() {
+    Archive::forgetCached();
+    const std::lock_guard lock(walkedMutex);
+    lastWalked = WalkedArchive{};
 }
 
 UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& request,

@@ -378,7 +378,12 @@ private:
 CommandReport runAdd(const CommandContext& context) {
     CommandReport report;
     const std::filesystem::path archivePath = context.archivePath();
+    const std::optional<ArchiveLock> lock = lockForChange(context, report);
+    if (!lock) {
+        return report;
+    }
     UpdateRequest request;
+    request.locked = true;
     // The archive's name tables tell which names are new, so that an append
     // does not map every member's path. An archive that cannot be read here
     // is left to the update to report.

@@ -121,6 +121,27 @@ SelectedMembers selectForCommand(const CommandContext& context) {
     return selected;
 }
 
+std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandReport& report) {
+    const fs::path path = context.archivePath();
+    ArchiveLock::KeepWaiting keepWaiting;
+    if (context.hooks.waitForArchive) {
+        keepWaiting = [&](bool first) { return context.hooks.waitForArchive(path, first); };
+    }
+    std::optional<ArchiveLock> lock;
+    lock.emplace(path, keepWaiting);
+    if (!lock->held()) {
+        report.status = 2;
+        report.errors = path.string() + ": " + std::string(changeInProgress) + "\n";
+        return std::nullopt;
+    }
+    if (lock->waited()) {
+        forgetKeptArchives();
+        std::lock_guard names(lastArchiveMutex);
+        lastArchive = {};
+    }
+    return lock;
+}
+
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
     if (context.hooks.output) {
         context.hooks.output(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lha/CommandInterpreter.h"
+#include "lha/archive/ArchiveLock.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/CommandLine.h"
 #include "lha/command/MemberSelector.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,17 @@ void reportLine(const CommandContext& context, CommandReport& report, const std:
 void reportArchiveProblems(const Archive& archive, CommandReport& report);
 // The same for the problems a walk over the archive met.
 void reportArchiveProblems(const std::vector<std::string>& problems, CommandReport& report);
+
+// The reason a change gives when it gave up waiting for another change of
+// its archive, after the archive's path and ": ".
+inline constexpr std::string_view changeInProgress =
+    "another change of this archive is in progress";
+
+// The lock a change (a, u, d) holds on its archive for the whole command,
+// planning included, waiting for another change as the hooks say. After a
+// wait nothing kept of the archive before is trusted. Nothing, with the
+// reason in the report and status 2, when the wait was given up.
+std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandReport& report);
 
 CommandReport runList(const CommandContext& context);    // l, v
 CommandReport runTest(const CommandContext& context);    // t

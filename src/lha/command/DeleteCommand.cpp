@@ -14,6 +14,10 @@ CommandReport runDelete(const CommandContext& context) {
         return report;
     }
     const std::filesystem::path archivePath = context.archivePath();
+    const std::optional<ArchiveLock> lock = lockForChange(context, report);
+    if (!lock) {
+        return report;
+    }
     // Of an archive too large to index, only the members the names may reach.
     const SelectedMembers selected = selectForCommand(context);
     const MemberSelection& selection = selected.selection;
@@ -25,6 +29,7 @@ CommandReport runDelete(const CommandContext& context) {
     }
     UpdateRequest request;
     request.indexMemberLimit = indexMemberBudget();
+    request.locked = true;
     // By their headers: each member selected goes, also one of several
     // under the same path.
     const MemberList& members = selected.opened.archive->memberList();

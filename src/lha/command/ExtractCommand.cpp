@@ -66,9 +66,10 @@ bool keepsPaths(const CommandContext& context) {
     return context.line.switches.keepPaths.value_or(context.line.command == 'x');
 }
 
-// Without paths a directory member has nothing to create.
+// Without paths a directory member has nothing to create, nor has the
+// archive's root.
 bool isExtracted(const Member& member, bool keepPaths) {
-    return member.type != MemberType::Directory || keepPaths;
+    return (member.type != MemberType::Directory || keepPaths) && !member.isArchiveRoot();
 }
 
 // Extracts the members `next` gives, `total` bytes of data in all, below

@@ -79,12 +79,16 @@ CommandReport testWalking(const CommandContext& context) {
     }
     CommandReport report;
     Archive::MemberWalk walk = archive->walk();
-    std::size_t tested = 0;
+    std::size_t tested = 0, roots = 0;
     while (const Member* member = walk.next()) {
+        if (member->isArchiveRoot()) {
+            ++roots; // nothing to test
+            continue;
+        }
         tested += testMember(context, *archive, *member, done, total, report) ? 1 : 0;
     }
     reportArchiveProblems(walk.problems(), report);
-    finishTest(context, tested, walk.count(), total, report);
+    finishTest(context, tested, walk.count() - roots, total, report);
     return report;
 }
 
@@ -103,15 +107,20 @@ CommandReport runTest(const CommandContext& context) {
     for (const std::size_t index : selection.indices) {
         total += members[index].originalSize;
     }
-    std::size_t tested = 0;
+    std::size_t tested = 0, roots = 0;
     for (const std::size_t index : selection.indices) {
-        tested += testMember(context, *archive, members[index], done, total, report) ? 1 : 0;
+        const Member member = members[index];
+        if (member.isArchiveRoot()) {
+            ++roots; // nothing to test
+            continue;
+        }
+        tested += testMember(context, *archive, member, done, total, report) ? 1 : 0;
     }
     reportArchiveProblems(*archive, report);
     for (const std::string& name : selection.unmatchedNames) {
         report.fail(name + ": no such member");
     }
-    finishTest(context, tested, selection.indices.size(), total, report);
+    finishTest(context, tested, selection.indices.size() - roots, total, report);
     return report;
 }
 
