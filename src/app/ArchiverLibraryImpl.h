@@ -4,6 +4,7 @@
 #include "app/LibraryRunner.h"
 #include "app/ZipModuleBinding.h"
 
+#include <QString>
 #include <memory>
 
 namespace kiri::app {
@@ -16,7 +17,8 @@ namespace kiri::app {
 // During a run the LZH library's modes say what the windows do, for runs of
 // either kind (the ZIP module's own modes are set once at start-up): with
 // background mode on, input to the caller's `inputWindow` is served; with
-// cursor mode on, the wait cursor shows.
+// cursor mode on, the wait cursor shows. A change of an archive that another
+// program is changing waits for it, in a window whose 中止 gives up.
 class ArchiverLibraryImpl : public ArchiverLibrary {
 public:
     explicit ArchiverLibraryImpl(
@@ -38,8 +40,12 @@ public:
     const ZipModuleBinding& zipModule() const { return *zip_; }
 
 private:
+    struct LockWait;
     ArchiverRun runOnce(ArchiveKind kind, const std::string& command,
-                        const std::filesystem::path& workingDirectory) const;
+                        const std::filesystem::path& workingDirectory,
+                        const std::shared_ptr<LockWait>& wait) const;
+    // The window that says a change waits for another one, with its 中止.
+    static void ShowLockWait(const std::shared_ptr<LockWait>& wait, const QString& archivePath);
 
     std::unique_ptr<ZipModuleBinding> zip_;
     LibraryRunner runner_;

@@ -76,6 +76,9 @@ QString CArchiverApp::VersionText() {
 
 CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)
     : door_(door), commandLine_(std::move(commandLine)) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and takes
+    // the path of a full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     dialogs::PrepareResources();
     // Dialogs on light grey with black text; disabled controls keep their grey.
     QPalette palette = QApplication::palette();

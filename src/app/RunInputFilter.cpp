@@ -75,6 +75,11 @@ bool RunInputFilter::blocks(QObject* receiver, QEvent* event) const {
 }
 
 bool RunInputFilter::servesInputOf(const QWidget* widget) const {
+    // A window that the run itself opened for the user (the wait for
+    // another change of the archive) takes its input too.
+    if (widget != nullptr && widget->window()->property(ServedDuringRunsProperty).toBool()) {
+        return true;
+    }
     const QWidget* input = inputWindow_.data();
     return input != nullptr && widget != nullptr &&
            (widget == input || input->isAncestorOf(widget));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpontaneKeyEvent>
@@ -17,9 +18,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kiri::app {
 namespace {
@@ -456,6 +460,67 @@ TEST_F(ArchiverLibraryWindows, ARunStartedDuringARunWaitsForIt) {
 }
 
 // --- modes around a stoppable run ---
+
+// A change of an archive that another program is changing waits for it in a
+// window with 中止: pressed, the change gives up and the archive stays as it
+// was; when the other change ends, the wait ends and the window goes.
+TEST_F(ArchiverLibraryWindows, AChangeWaitsForAnotherProgramsChangeOfItsArchive) {
+    const fs::path archive = dir_.path() / "held.lzh";
+    test::writeFile(dir_.path() / "a.txt", std::string(300, 'a'));
+    test::writeFile(dir_.path() / "b.txt", std::string(300, 'b'));
+    ASSERT_EQ(door_->run(ArchiveKind::Lzh, "a " + archive.string() + " a.txt", dir_.path()).result,
+              0);
+    const std::string before = test::readFile(archive);
+
+    for (const bool abandon : {true, false}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "awaited");
+        // Another program's change: an exclusive lock on the archive.
+        const int holder = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        QString shown;
+        bool released = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() != "ArchiveLockWaitDlg" || !window->isVisible()) {
+                    continue;
+                }
+                shown = window->findChild<QLabel*>("IDC_MESSAGE")->text();
+                poll.stop();
+                if (abandon) {
+                    // A real click: the run's input filter lets it through.
+                    QTest::mouseClick(window->findChild<QPushButton*>("IDC_ABORT"), Qt::LeftButton);
+                } else {
+                    ::close(holder);
+                    released = true;
+                }
+            }
+        });
+        poll.start(10);
+        const auto run =
+            door_->run(ArchiveKind::Lzh, "a " + archive.string() + " b.txt", dir_.path());
+        poll.stop();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(archive.string())))
+            << shown.toStdString();
+        if (abandon) {
+            EXPECT_EQ(run.result, 2);
+            EXPECT_NE(run.output.find("another change of this archive is in progress"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(test::readFile(archive), before);
+            ::close(holder);
+        } else {
+            EXPECT_TRUE(released);
+            EXPECT_EQ(run.result, 0) << run.output;
+            EXPECT_NE(test::readFile(archive), before);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(window->objectName() == "ArchiveLockWaitDlg" && window->isVisible());
+        }
+    }
+}
 
 TEST(StoppableRunModes, SetsAndRestoresTheLhaModesInOrder) {
     using Operation = StoppableRunModes::Operation;
