@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -11,10 +12,17 @@ class QWidget;
 namespace kiri::app {
 
 // The result of one library run: 0 for success, and the library's whole
-// text output (UTF-8; the reason when the run failed).
+// text output (UTF-8; the reason when the run failed). A run that succeeded
+// may still carry warnings: a listing of a damaged archive lists what could
+// be read, and says here, a line each, what the library found.
 struct ArchiverRun {
+    ArchiverRun() = default;
+    ArchiverRun(int result, std::string output, std::vector<std::string> warnings = {})
+        : result(result), output(std::move(output)), warnings(std::move(warnings)) {}
+
     int result = 0;
     std::string output;
+    std::vector<std::string> warnings;
 };
 
 // The single door to the two archiver libraries: LZH commands go to the LZH

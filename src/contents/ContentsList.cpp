@@ -1,5 +1,6 @@
 #include "contents/ContentsList.h"
 
+#include "app/LibraryReason.h"
 #include "app/WorkDirectory.h"
 #include "contents/CommandPath.h"
 #include "contents/EntrySorter.h"
@@ -16,10 +17,26 @@ namespace {
 const QString ZipMissingText = QStringLiteral("UnZip.DLLが組み込まれていません!");
 const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
 
-// The first line of a library's failure output, which says why it failed.
+// The first line of a library's failure output, which says why it failed,
+// in Japanese.
 QString failureReason(const std::string& output) {
     const QString text = QString::fromUtf8(output.data(), qsizetype(output.size())).trimmed();
-    return text.section(u'\n', 0, 0).trimmed().left(300);
+    return app::LibraryReason::Japanese(text.section(u'\n', 0, 0).trimmed()).left(300);
+}
+
+// What the library found wrong with an archive it still listed, a line each.
+QString damageText(const QString& archivePath, const std::vector<std::string>& warnings) {
+    QString text =
+        QStringLiteral("書庫ファイル'%1'は壊れています。読み取れた部分だけを表示します。")
+            .arg(archivePath);
+    constexpr std::size_t shownLines = 5;
+    for (std::size_t i = 0; i < warnings.size() && i < shownLines; ++i) {
+        text += u'\n' + app::LibraryReason::Japanese(warnings[i]).left(300);
+    }
+    if (warnings.size() > shownLines) {
+        text += QStringLiteral("\nほか%1件").arg(warnings.size() - shownLines);
+    }
+    return text;
 }
 
 } // namespace
@@ -128,6 +145,9 @@ bool ContentsList::ListArchive(const QString& path) {
         MarkAllEntries();
     }
     window_.setBusy(false);
+    if (!run.warnings.empty()) {
+        window_.showWarning(damageText(listed, run.warnings), ProgramTitle);
+    }
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // An error box with OK, after a beep unless `beep` is false.
     virtual void showError(const QString& text, const QString& title, bool beep = true) = 0;
+    // A warning box with OK, after a beep.
+    virtual void showWarning(const QString& text, const QString& title) = 0;
     // The open command's file dialog (open mode); nothing when cancelled.
     virtual std::optional<ArchiveChoice> chooseArchive(const QString& startDirectory,
                                                        bool dateOrder) = 0;

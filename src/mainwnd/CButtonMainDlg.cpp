@@ -2,6 +2,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/InstanceSlots.h"
+#include "app/LibraryReason.h"
 #include "app/SettingsStore.h"
 #include "app/WorkDirectory.h"
 #include "contents/CSortDlg.h"
@@ -524,7 +525,7 @@ void CButtonMainDlg::reportSettingsWrite(const app::ProfileWriteResult& result) 
     dialogs::MessageBox::Run(
         this, QMessageBox::Warning, ProgramTitle,
         QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
-            context_.profile.path() + u'\n' + result.error,
+            context_.profile.path() + u'\n' + app::LibraryReason::Japanese(result.error),
         QMessageBox::Ok, options);
 }
 
@@ -620,6 +621,13 @@ void CButtonMainDlg::showError(const QString& text, const QString& title, bool b
     dialogs::MessageBox::Options options;
     options.objectName = QStringLiteral("ErrorBox");
     dialogs::MessageBox::Run(this, QMessageBox::Critical, title, text, QMessageBox::Ok, options);
+}
+
+void CButtonMainDlg::showWarning(const QString& text, const QString& title) {
+    QApplication::beep();
+    dialogs::MessageBox::Options options;
+    options.objectName = QStringLiteral("WarningBox");
+    dialogs::MessageBox::Run(this, QMessageBox::Warning, title, text, QMessageBox::Ok, options);
 }
 
 std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QString& startDirectory,

@@ -100,6 +100,7 @@ public:
     void focusList() override;
     void setBusy(bool busy) override;
     void showError(const QString& text, const QString& title, bool beep = true) override;
+    void showWarning(const QString& text, const QString& title) override;
     std::optional<contents::ArchiveChoice> chooseArchive(const QString& startDirectory,
                                                          bool dateOrder) override;
     void startInstance(const QString& path) override;

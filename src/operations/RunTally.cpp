@@ -1,5 +1,7 @@
 #include "operations/RunTally.h"
 
+#include "app/LibraryReason.h"
+
 #include <QStringList>
 
 namespace kiri::operations {
@@ -39,22 +41,39 @@ void RunTally::Report(OperationPrompts& prompts, bool showCompletion,
     }
 }
 
-QString RunTally::Reason(const std::string& output) {
+bool RunTally::IsReportLine(const QString& line) {
+    // The LZH library's reports, and the ZIP module's ("extracting: a.txt").
+    static const char16_t* const starts[] = {
+        u"extracted ", u"skipped ",     u"added ",     u"deleted ",  u"not newer ",
+        u"OK ",        u"extracting: ", u"creating: ", u"linking: ", u"skipped: "};
+    if (line.isEmpty() || line.endsWith(u" skipped") || line.endsWith(u" tested OK")) {
+        return true;
+    }
+    for (const char16_t* start : starts) {
+        if (line.startsWith(QStringView(start))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString RunTally::ReasonLine(const std::string& output) {
     const QString text = QString::fromUtf8(output.data(), qsizetype(output.size()));
     // The library reports what it did line by line and the failures among
     // them; the first line that is not a plain report is the reason.
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u"extracted ") ||
-            trimmed.startsWith(u"skipped ") || trimmed.startsWith(u"added ") ||
-            trimmed.startsWith(u"deleted ") || trimmed.startsWith(u"not newer ") ||
-            trimmed.endsWith(u" skipped")) {
-            continue;
+        if (!IsReportLine(trimmed)) {
+            return trimmed;
         }
-        return trimmed.left(300);
     }
-    return lines.isEmpty() ? QString() : lines.first().trimmed().left(300);
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
+QString RunTally::Reason(const std::string& output) {
+    // Translated whole, then cut: a cut line would match no known form.
+    return app::LibraryReason::Japanese(ReasonLine(output)).left(300);
 }
 
 } // namespace kiri::operations

@@ -32,8 +32,12 @@ public:
     void Report(OperationPrompts& prompts, bool showCompletion, const QString& completionFormat,
                 const QString& title, const QString& verb) const;
 
-    // The first line of a library's output that says why a run failed.
+    // The first line of a library's output that says why a run failed, as
+    // the library wrote it, and in Japanese.
+    static QString ReasonLine(const std::string& output);
     static QString Reason(const std::string& output);
+    // Whether a line of a library's output reports what was done.
+    static bool IsReportLine(const QString& line);
 
 private:
     int done_ = 0;

@@ -406,14 +406,14 @@ TEST(LibraryReason, ALineOfNoKnownFormReadsAsJapaneseFirst) {
 
 // The reason line the window picks from a run's output, in Japanese.
 QString ShownReason(const std::string& output) {
-    return LibraryReason::Japanese(operations::RunTally::Reason(output));
+    return operations::RunTally::Reason(output);
 }
 
 // The shown line is of a known form and says `expected`; with the paths,
 // names and method ids it carries taken out no English word is left in it.
 void ExpectJapanese(const std::string& output, const QString& expected,
                     std::vector<std::string> carried) {
-    const QString reason = operations::RunTally::Reason(output);
+    const QString reason = operations::RunTally::ReasonLine(output);
     ASSERT_TRUE(LibraryReason::Known(reason).has_value()) << output;
     QString shown = ShownReason(output);
     EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " from " << output;

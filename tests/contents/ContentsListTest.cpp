@@ -33,7 +33,7 @@ struct ScriptedWindow : kiri::contents::ContentsWindow {
     int selectedDirectory = -1;
     // The enabled state of unpack, pack, delete, view, mark all and sort.
     CommandStates states{false, true, false, false, false, false};
-    std::vector<std::pair<QString, QString>> errors;
+    std::vector<std::pair<QString, QString>> errors, warnings;
     std::deque<std::optional<ArchiveChoice>> choices;
     QStringList startedInstances;
     int busy = 0;
@@ -63,6 +63,9 @@ struct ScriptedWindow : kiri::contents::ContentsWindow {
     void setBusy(bool on) override { busy += on ? 1 : -1; }
     void showError(const QString& text, const QString& title, bool) override {
         errors.emplace_back(text, title);
+    }
+    void showWarning(const QString& text, const QString& title) override {
+        warnings.emplace_back(text, title);
     }
     std::optional<ArchiveChoice> chooseArchive(const QString&, bool) override {
         if (choices.empty()) {
@@ -250,7 +253,9 @@ TEST_F(ContentsListTest, FailedListingResetsToTheNewArchive) {
     contents.OpenArchive();
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_TRUE(window.errors[0].first.startsWith("LHAのファイルではありません"));
-    EXPECT_TRUE(window.errors[0].first.contains("not an LZH archive"));
+    // The library's reason, in Japanese.
+    EXPECT_TRUE(window.errors[0].first.contains("bad.lzh")) << window.errors[0].first.toStdString();
+    EXPECT_FALSE(window.errors[0].first.contains("not an LZH archive"));
     EXPECT_EQ(window.errors[0].second, "ファイルを開く");
     EXPECT_EQ(contents.ArchivePath(), "newfile.lzh");
     EXPECT_EQ(contents.model().rowCount(), 0);
@@ -263,6 +268,31 @@ TEST_F(ContentsListTest, FailedListingResetsToTheNewArchive) {
     window.choices.push_back(ArchiveChoice{{bad}, "/tmp", false});
     contents.OpenArchive();
     EXPECT_EQ(window.errors.size(), 2u);
+}
+
+// A damaged archive lists what could be read, and says so when it opens.
+TEST_F(ContentsListTest, DamagedArchiveListsWhatCouldBeReadWithAWarning) {
+    const std::string path = (temp / "cut.lzh").string();
+    kiri::test::writeFile(path, "cut");
+    door.script("l -x " + path + " ",
+                {0,
+                 lzhListing(QString::fromStdString(path) + " ", sample),
+                 {"offset 4096: src/big.c: data run past the end of the file (truncated archive)",
+                  "offset 5000: bad header CRC"}});
+    window.choices.push_back(ArchiveChoice{{QString::fromStdString(path)}, "/tmp", false});
+    contents.OpenArchive();
+    EXPECT_TRUE(window.errors.empty());
+    EXPECT_EQ(contents.ArchivePath().trimmed(), QString::fromStdString(path));
+    EXPECT_GT(contents.model().rowCount(), 0);
+    ASSERT_EQ(window.warnings.size(), 1u);
+    const QString text = window.warnings[0].first;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("書庫ファイル'%1'は壊れています").arg(QString::fromStdString(path))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("src/big.c"));
+    EXPECT_FALSE(text.contains("truncated")) << text.toStdString();
+    EXPECT_FALSE(text.contains("header CRC")) << text.toStdString();
+    EXPECT_EQ(window.warnings[0].second, "ｷﾘｺ");
 }
 
 TEST_F(ContentsListTest, FontFlagZeroMarksEverythingAfterListing) {

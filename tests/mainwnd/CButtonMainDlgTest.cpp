@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using kiri::app::ArchiveKind;
@@ -256,9 +257,14 @@ TEST_F(CButtonMainDlgTest, CommandLineArchiveAndBadInput) {
         });
         auto app = start(QString::fromStdString((temp / name).string()));
         CButtonMainDlg& window = app->buttonWindow();
-        if (std::string(name) == "cut.lzh" && message.isEmpty()) {
-            // A cut archive may still list its complete members.
-            EXPECT_GE(window.list()->model()->rowCount(), 0);
+        if (std::string(name) == "cut.lzh") {
+            // A cut archive lists its complete members, and says it is damaged.
+            EXPECT_TRUE(
+                message.startsWith(QStringLiteral("書庫ファイル'%1'は壊れています")
+                                       .arg(QString::fromStdString((temp / name).string()))))
+                << message.toStdString();
+            EXPECT_GT(window.list()->model()->rowCount(), 0);
+            EXPECT_LT(window.list()->model()->rowCount(), 4);
             continue;
         }
         EXPECT_TRUE(message.startsWith("LHAのファイルではありません")) << name;
@@ -266,6 +272,14 @@ TEST_F(CButtonMainDlgTest, CommandLineArchiveAndBadInput) {
         EXPECT_EQ(window.list()->model()->rowCount(), 0) << name;
         EXPECT_EQ(states(window), "10100001") << name;
     }
+}
+
+TEST_F(CButtonMainDlgTest, TheFileSizeLimitDoesNotEndTheProgram) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    auto app = start();
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
 }
 
 TEST_F(CButtonMainDlgTest, FurtherCopiesGetTheirOwnWorkDirectoryAndOffset) {

@@ -44,6 +44,7 @@ public:
     void focusList() override {}
     void setBusy(bool) override {}
     void showError(const QString& text, const QString&, bool) override { errors << text; }
+    void showWarning(const QString& text, const QString&) override { errors << text; }
     std::optional<contents::ArchiveChoice> chooseArchive(const QString&, bool) override {
         return std::nullopt;
     }

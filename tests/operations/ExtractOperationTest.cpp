@@ -278,7 +278,8 @@ TEST_F(ExtractTest, FailuresShowTheLibrarysReasonInsteadOfTheCompletion) {
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Stop);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(
         QStringLiteral("2個のファイルを解凍できませんでした。\n")));
-    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("cannot create")))
+    // The library's reason, in Japanese.
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("を作成できません")))
         << prompts.messages[0].text.toStdString();
 
     // The archive deleted after it was listed.

@@ -154,7 +154,8 @@ TEST_F(PackTest, AVanishedFileIsReportedAndTheOthersArePacked) {
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("2個のファイルを圧縮しました。"));
     EXPECT_TRUE(prompts.messages[1].text.startsWith(
         QStringLiteral("ファイル'gone'を圧縮できませんでした。\n")));
-    EXPECT_TRUE(prompts.messages[1].text.contains(QStringLiteral("no such file")));
+    EXPECT_TRUE(prompts.messages[1].text.contains(QStringLiteral("ファイルがありません")))
+        << prompts.messages[1].text.toStdString();
     EXPECT_EQ(prompts.messages[1].icon, MessageIcon::Stop);
 }
 
