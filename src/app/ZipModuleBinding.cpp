@@ -12,7 +12,7 @@ namespace {
 // short report; a module without them gets one buffer large enough for the
 // listing of a very large archive.
 constexpr std::size_t firstBufferSize = 64 * 1024;
-constexpr std::size_t classicBufferSize = 16 * 1024 * 1024;
+constexpr std::size_t singleBufferSize = 16 * 1024 * 1024;
 
 template <typename Function> Function entry(void* handle, const char* name) {
     return reinterpret_cast<Function>(dlsym(handle, name));
@@ -115,7 +115,7 @@ ArchiverRun ZipModuleBinding::run(const std::string& command) const {
         return {2, absentReason_};
     }
     const bool wholeOutputKept = lastOutputSize_ != nullptr && copyLastOutput_ != nullptr;
-    std::string buffer(wholeOutputKept ? firstBufferSize : classicBufferSize, '\0');
+    std::string buffer(wholeOutputKept ? firstBufferSize : singleBufferSize, '\0');
     ArchiverRun run;
     run.result = unZip_(command.c_str(), buffer.data(), buffer.size());
     if (!wholeOutputKept) {

@@ -44,8 +44,8 @@ ButtonPanelLayout ButtonPanelLayout::compute(int cx, int cy, int bx, int by, boo
         layout.list = QRect(il, it, ir - il, totalsTop - by / 8 - it);
     }
 
-    // The button height is an unsigned division in the original; a window too
-    // small for it gives a huge number there, here the buttons just vanish.
+    // The button height is what the space left over eight gives; a window too
+    // small for any leaves the buttons out instead of giving a huge height.
     const int span = b - t - 7 * by / 8 - 14 * by / 8;
     const int height = span > 0 ? span / ButtonCount : 0;
     const int left = l1 + 2 * bx / 4;

@@ -7,8 +7,8 @@ namespace kiri::mainwnd {
 
 // Where the button-panel window puts its controls for a client size, in
 // pixels, from the dialog font's base units (bx = average character width,
-// by = line height). Every term such as 3*by/8 is truncated on its own, as the
-// dialog-unit conversions of the original template were.
+// by = line height). Every term such as 3*by/8 is truncated on its own, as
+// dialog-unit conversions of a template are.
 struct ButtonPanelLayout {
     static constexpr int ButtonCount = 8;
 

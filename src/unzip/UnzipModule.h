@@ -5,9 +5,9 @@
 // command text in, the text output copied into the caller's buffer (always
 // zero-terminated, cut when it does not fit), 0 for success.
 //
-// Beyond the four classic entry points the module keeps the whole output of
-// its last run, so that a caller whose buffer was too small can fetch all of
-// it: UnZipGetLastOutputSize() gives its length in bytes, without the zero,
+// Beside the four entry points of a run, its version and its modes, the module keeps the
+// whole output of its last run, so that a caller whose buffer was too small
+// can fetch all of it: UnZipGetLastOutputSize() gives its length in bytes, without the zero,
 // and UnZipCopyLastOutput() copies it like UnZip() does.
 
 #ifdef __cplusplus
