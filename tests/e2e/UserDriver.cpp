@@ -81,32 +81,34 @@ QStringList UserDriver::run(const Steps& steps) {
         while (next < steps.size() && steps[next].kind == Step::Kind::Answer) {
             awaited_.push_back(&steps[next++]);
         }
-        const qsizetype before = failures_.size();
-        poller_.start();
-        act(step, &window_);
-        // An access key presses its button a moment later (animateClick),
-        // so its dialogs may come after the key has gone in.
-        if (!awaited_.empty()) {
-            (void)QTest::qWaitFor(
-                [&] {
-                    return failures_.size() > before || (awaited_.empty() && answering_.isEmpty());
-                },
-                DialogTimeoutMs);
-        }
-        QCoreApplication::processEvents();
-        poller_.stop();
-        for (const Step* missing : awaited_) {
-            fail(QStringLiteral("%1 awaited after \"%2\" did not appear within %3 ms")
-                     .arg(missing->describe(), step.describe())
-                     .arg(DialogTimeoutMs));
-        }
-        awaited_.clear();
-        if (failures_.size() > before) {
+        if (!runAction(step)) {
             break;
         }
         i = next;
     }
     return failures_;
+}
+
+bool UserDriver::runAction(const Step& step) {
+    const qsizetype before = failures_.size();
+    poller_.start();
+    act(step, &window_);
+    // An access key presses its button a moment later (animateClick), so
+    // its dialogs may come after the key has gone in.
+    if (!awaited_.empty()) {
+        (void)QTest::qWaitFor(
+            [&] { return failures_.size() > before || (awaited_.empty() && answering_.isEmpty()); },
+            DialogTimeoutMs);
+    }
+    QCoreApplication::processEvents();
+    poller_.stop();
+    for (const Step* missing : awaited_) {
+        fail(QStringLiteral("%1 awaited after \"%2\" did not appear within %3 ms")
+                 .arg(missing->describe(), step.describe())
+                 .arg(DialogTimeoutMs));
+    }
+    awaited_.clear();
+    return failures_.size() == before;
 }
 
 bool UserDriver::fail(const QString& what) {

@@ -32,6 +32,8 @@ public:
     static constexpr int DialogTimeoutMs = 5000;
 
 private:
+    // One action with the answers armed for it; false when anything went wrong.
+    bool runAction(const Step& step);
     bool act(const Step& step, QWidget* scope);
     bool click(const Step& step, QWidget* scope, Qt::MouseButton button);
     bool clickEntry(const Step& step);
