@@ -1,0 +1,523 @@
+// The program as a user drives it: the window CArchiverApp runs, its real
+// prompts, dialogs and archiver library, real archives and files, and
+// nothing but clicks and keys. One row per thing a user does; each row
+// starts from the same directory:
+//
+//   files/      m.txt k.aaa x/b.zzz a/z.mmm メモ.txt (dated 4, 2, 3, 1, 5 Jan 2020)
+//   arc.lzh     those five with their paths, in that order
+//   他の書庫.lzh  o.txt
+//   pick/       new1.txt new2.txt, files to pack
+//   out/        empty, where extractions go
+
+#include "app/ArchiverLibraryImpl.h"
+#include "app/CArchiverApp.h"
+#include "contents/ContentsList.h"
+#include "contents/ContentsListModel.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/Panel3D.h"
+#include "e2e/Scenario.h"
+#include "e2e/UserDriver.h"
+#include "lha/CommandInterpreter.h"
+#include "mainwnd/CButtonMainDlg.h"
+#include "support/Files.h"
+#include "support/QtTestEnvironment.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace kiri::e2e {
+namespace {
+
+const auto* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
+
+using Box = QMessageBox;
+using mainwnd::CButtonMainDlg;
+
+const std::string M = "text m\n";
+const std::string K = "data k\n";
+const std::string B = "data b\n";
+const std::string Z = "data z\n";
+const std::string J = "メモの中身\n";
+const std::string Old = "old\n";
+const std::string New1 = "new one\n";
+const std::string New2 = "new two\n";
+
+// arc.lzh in archive order.
+const QStringList Members = {"m.txt", "k.aaa", "x/b.zzz", "a/z.mmm", "メモ.txt"};
+// Sorted by name: by the whole line, whose first column marks the entries
+// below a directory.
+const QStringList ByName = {"k.aaa", "m.txt", "メモ.txt", "x/b.zzz", "a/z.mmm"};
+// Everything extracted without directories.
+const std::map<std::string, std::string> AllExtracted = {
+    {"m.txt", M}, {"k.aaa", K}, {"b.zzz", B}, {"z.mmm", Z}, {"メモ.txt", J}};
+
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// A list as one line, for readable failures.
+std::string joined(const QStringList& list) {
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
+QStringList without(QStringList list, const QString& gone) {
+    list.removeAll(gone);
+    return list;
+}
+
+QStringList reversed(const QStringList& list) {
+    return QStringList(list.rbegin(), list.rend());
+}
+
+// --- steps that several rows share
+
+Step Extracted(int count) {
+    return AnswerBox(QStringLiteral("%1個のファイルを解凍しました。").arg(count), Box::Ok);
+}
+
+Step Packed(int count) {
+    return AnswerBox(QStringLiteral("%1個のファイルを圧縮しました。").arg(count), Box::Ok);
+}
+
+Step SaveQuestion(QMessageBox::StandardButton button) {
+    return AnswerBox(QStringLiteral("'newfile.lzh'は更新されています。保存しますか？"), button);
+}
+
+Step Overwrite(const char* button) {
+    return Answer(QStringLiteral("COverwriteDlg"), {Click(QString::fromLatin1(button))});
+}
+
+Steps Sort(Steps choices) {
+    choices.push_back(Click(QStringLiteral("IDC_COMMAND3D1")));
+    return {Click(QStringLiteral("IDC_SORT")), Answer(QStringLiteral("CSortDlg"), choices)};
+}
+
+Steps operator+(Steps first, const Steps& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Packs pick/new1.txt into newfile.lzh, with no archive open.
+const Steps PackNewArchive = {Click("IDC_PACK"), ChooseFile("@/pick/new1.txt"), Packed(1)};
+
+// --- checks of what the window shows
+
+QString helpShowing(CButtonMainDlg& window) {
+    const dialogs::HelpWindow* help = dialogs::HelpWindow::existing();
+    if (!help || !help->isVisible()) {
+        return QStringLiteral("no help window is shown");
+    }
+    if (help->source() != dialogs::HelpWindow::contentsUrl()) {
+        return QStringLiteral("the help shows %1").arg(help->source().toString());
+    }
+    if (window.hasEnded()) {
+        return QStringLiteral("the main window has ended");
+    }
+    return {};
+}
+
+// The page of the contents' first link, the file dialog's topic.
+QString helpShowsFileSelection(CButtonMainDlg&) {
+    const dialogs::HelpWindow* help = dialogs::HelpWindow::existing();
+    const QUrl page = dialogs::HelpWindow::topicUrl(dialogs::HelpWindow::FileSelectionTopic);
+    if (!help || help->source() != page) {
+        return QStringLiteral("the help shows %1")
+            .arg(help ? help->source().toString() : QStringLiteral("nothing"));
+    }
+    return {};
+}
+
+QString helpFocused(CButtonMainDlg&) {
+    const dialogs::HelpWindow* help = dialogs::HelpWindow::existing();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (!help || !focus || focus != help->windowHandle()) {
+        return QStringLiteral("the keyboard focus is with %1")
+            .arg(focus ? focus->title() : QStringLiteral("no window"));
+    }
+    return {};
+}
+
+QString helpClosedWindowOpen(CButtonMainDlg& window) {
+    const dialogs::HelpWindow* help = dialogs::HelpWindow::existing();
+    if (help && help->isVisible()) {
+        return QStringLiteral("the help window is still shown");
+    }
+    if (window.hasEnded() || !window.isVisible()) {
+        return QStringLiteral("the main window closed instead");
+    }
+    return {};
+}
+
+QString allMarked(CButtonMainDlg& window) {
+    const auto marked = window.contents().MarkedCount();
+    return marked == Members.size() ? QString() : QStringLiteral("%1 marked").arg(marked);
+}
+
+QString menuShown(CButtonMainDlg& window) {
+    return window.windowMenu()->isVisible() ? QString() : QStringLiteral("the menu is not shown");
+}
+
+QString menuClosedWindowOpen(CButtonMainDlg& window) {
+    if (window.windowMenu()->isVisible()) {
+        return QStringLiteral("the menu is still shown");
+    }
+    return window.hasEnded() ? QStringLiteral("the main window closed") : QString();
+}
+
+QString notOnTop(CButtonMainDlg& window) {
+    if (window.alwaysOnTopChecked() || window.isTopmost()) {
+        return QStringLiteral("the window was put on top although it is not minimised");
+    }
+    return {};
+}
+
+QString versionShown(CButtonMainDlg&) {
+    const QWidget* about = QApplication::activeModalWidget();
+    const auto* panel = about ? about->findChild<const dialogs::Panel3D*>("IDC_VERNO") : nullptr;
+    if (!panel) {
+        return QStringLiteral("%1 has no version panel").arg(DescribeWindow(about));
+    }
+    const QString caption = panel->caption();
+    return caption.contains(QStringLiteral("2.41"))
+               ? QString()
+               : QStringLiteral("the version panel reads \"%1\"").arg(caption);
+}
+
+std::vector<Scenario> Scenarios() {
+    const QString arc = QStringLiteral("@/arc.lzh");
+    return {
+        // Opening an archive.
+        {"OpenFromTheCommandLine", {arc}, {}, {.shown = Members}},
+        {"OpenThroughTheOpenButton",
+         {},
+         {Click("IDC_FILEOPEN"), ChooseFile(arc)},
+         {.shown = Members}},
+        {"OpenAJapaneseNameTypedInTheOpenDialog",
+         {},
+         {Click("IDC_FILEOPEN"), ChooseFile("@/他の書庫.lzh")},
+         {.shown = QStringList{"o.txt"}}},
+
+        // Marking, then extracting into the directory chosen in its dialog.
+        {"ExtractAClickedEntry",
+         {arc},
+         {ClickEntry("k.aaa"), Click("IDC_UNPACK"), ChooseDirectory("@/out"), Extracted(1)},
+         {.trees = {{"out", {{"k.aaa", K}}}}}},
+        {"ExtractCtrlClickedEntries",
+         {arc},
+         {ClickEntry("m.txt"), ClickEntry("a/z.mmm", Qt::ControlModifier), Click("IDC_UNPACK"),
+          ChooseDirectory("@/out"), Extracted(2)},
+         {.trees = {{"out", {{"m.txt", M}, {"z.mmm", Z}}}}}},
+        {"ExtractAShiftClickedRange",
+         {arc},
+         {ClickEntry("k.aaa"), ClickEntry("a/z.mmm", Qt::ShiftModifier), Click("IDC_UNPACK"),
+          ChooseDirectory("@/out"), Extracted(3)},
+         {.trees = {{"out", {{"k.aaa", K}, {"b.zzz", B}, {"z.mmm", Z}}}}}},
+        {"ExtractEverythingMarkedWithMarkAll",
+         {arc},
+         {Click("IDC_SELALL"), Click("IDC_UNPACK"), ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"AccessKeysMarkAllAndExtract",
+         {arc},
+         {Key(Qt::Key_A, Qt::AltModifier), Expect("every entry marked", allMarked),
+          Key(Qt::Key_E, Qt::AltModifier), ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"ExtractIntoADirectoryMadeInTheDialog",
+         {arc},
+         {ClickEntry("m.txt"), Click("IDC_UNPACK"), ChooseDirectory("@/made here"),
+          AnswerBox("は存在しません。\n作成しますか？", Box::Yes), Extracted(1)},
+         {.trees = {{"made here", {{"m.txt", M}}}}}},
+        {"ExtractCancelledInTheDirectoryDialog",
+         {arc},
+         {ClickEntry("m.txt"), Click("IDC_UNPACK"),
+          Answer("CDirSelectDlg", {Type("@/out"), Click("IDCANCEL")})},
+         {.trees = {{"out", {}}}}},
+
+        // Each answer of the overwrite dialog.
+        {"OverwriteYes",
+         {arc, {{"out/m.txt", Old}}},
+         {ClickEntry("m.txt"), Click("IDC_UNPACK"), ChooseDirectory("@/out"),
+          Overwrite("IDC_COMMAND3D1"), Extracted(1)},
+         {.trees = {{"out", {{"m.txt", M}}}}}},
+        {"OverwriteNo",
+         {arc, {{"out/m.txt", Old}}},
+         {ClickEntry("m.txt"), Click("IDC_UNPACK"), ChooseDirectory("@/out"),
+          Overwrite("IDC_COMMAND3D3")},
+         {.trees = {{"out", {{"m.txt", Old}}}}}},
+        {"OverwriteRename",
+         {arc, {{"out/m.txt", Old}}},
+         {ClickEntry("m.txt"), Click("IDC_UNPACK"), ChooseDirectory("@/out"),
+          Overwrite("IDC_COMMAND3D5"),
+          Answer("CRenameDlg", {Type("renamed.txt"), Key(Qt::Key_Return)}), Extracted(1)},
+         {.trees = {{"out", {{"m.txt", Old}, {"renamed.txt", M}}}}}},
+        {"OverwriteAll",
+         {arc, {{"out/m.txt", Old}, {"out/k.aaa", Old}}},
+         {ClickEntry("m.txt"), ClickEntry("k.aaa", Qt::ControlModifier), Click("IDC_UNPACK"),
+          ChooseDirectory("@/out"), Overwrite("IDC_COMMAND3D2"), Extracted(2)},
+         {.trees = {{"out", {{"m.txt", M}, {"k.aaa", K}}}}}},
+        {"OverwriteCancel",
+         {arc, {{"out/m.txt", Old}, {"out/k.aaa", Old}}},
+         {ClickEntry("m.txt"), ClickEntry("k.aaa", Qt::ControlModifier), Click("IDC_UNPACK"),
+          ChooseDirectory("@/out"), Overwrite("IDC_COMMAND3D4")},
+         {.trees = {{"out", {{"m.txt", Old}, {"k.aaa", Old}}}}}},
+
+        // Packing through the file dialog.
+        {"PackIntoTheOpenArchive",
+         {arc},
+         {Click("IDC_PACK"), ChooseFile("@/pick/new1.txt"), Packed(1)},
+         {.archives = {{arc, Members + QStringList{"new1.txt"}}},
+          .trees = {{"pick", {{"new1.txt", New1}, {"new2.txt", New2}}}},
+          .shown = Members + QStringList{"new1.txt"}}},
+        {"PackDeletingThePackedFilesAfterOk",
+         {arc},
+         {Click("IDC_PACK"),
+          Answer("COpenFileDlg", {Type("@/pick/new1.txt"), Click("IDC_CHECKDEL"), Click("IDOK")}),
+          Packed(1), AnswerBox("圧縮したファイルを削除します。", Box::Ok)},
+         {.archives = {{arc, Members + QStringList{"new1.txt"}}},
+          .trees = {{"pick", {{"new2.txt", New2}}}}}},
+
+        // Deleting the marked entries.
+        {"DeleteAfterOk",
+         {arc},
+         {ClickEntry("k.aaa"), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}, .shown = without(Members, "k.aaa")}},
+        {"DeleteCancelled",
+         {arc},
+         {ClickEntry("k.aaa"), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Cancel)},
+         {.archives = {{arc, Members}}, .shown = Members}},
+        {"DeleteEveryEntryRemovesTheArchive",
+         {arc},
+         {Click("IDC_SELALL"), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("5個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, std::nullopt}}, .shown = QStringList{}}},
+
+        // The new archive: packed with nothing open, then saved or not.
+        {"NewArchiveSavedBeforeOpeningAnother",
+         {},
+         PackNewArchive + Steps{Click("IDC_FILEOPEN"), SaveQuestion(Box::Yes),
+                                ChooseFile("@/saved.lzh"), ChooseFile("@/他の書庫.lzh")},
+         {.archives = {{"@/saved.lzh", QStringList{"new1.txt"}}}, .shown = QStringList{"o.txt"}}},
+        {"NewArchiveSavedOverAnExistingFileOnEsc",
+         {{}, {{"saved.lzh", Old}}},
+         PackNewArchive + Steps{Key(Qt::Key_Escape), SaveQuestion(Box::Yes),
+                                ChooseFile("@/saved.lzh"),
+                                AnswerBox("同名ファイルがあります。\n上書きしますか？", Box::Yes)},
+         {.archives = {{"@/saved.lzh", QStringList{"new1.txt"}}}, .ended = true}},
+        {"NewArchiveNotSavedOnEnd",
+         {},
+         PackNewArchive + Steps{Click("IDC_END"), SaveQuestion(Box::No)},
+         {.archives = {{"@/saved.lzh", std::nullopt}}, .ended = true}},
+        {"NewArchiveKeptOpenWhenTheSaveQuestionIsCancelled",
+         {},
+         PackNewArchive + Steps{Key(Qt::Key_Escape), SaveQuestion(Box::Cancel)},
+         {.shown = QStringList{"new1.txt"}}},
+
+        // Sorting: each kind of the sort dialog.
+        {"SortByName", {arc}, Sort({Click("IDC_OPTION3D1")}), {.shown = ByName}},
+        {"SortByNameDescending",
+         {arc},
+         Sort({Click("IDC_OPTION3D1"), Click("IDC_CHECK3D2")}),
+         {.shown = reversed(ByName)}},
+        {"SortByExtension",
+         {arc},
+         Sort({Click("IDC_OPTION3D2")}),
+         {.shown = QStringList{"k.aaa", "a/z.mmm", "m.txt", "メモ.txt", "x/b.zzz"}}},
+        {"SortByDate",
+         {arc},
+         Sort({Click("IDC_OPTION3D3")}),
+         {.shown = QStringList{"a/z.mmm", "k.aaa", "x/b.zzz", "m.txt", "メモ.txt"}}},
+        {"SortByDirectory",
+         {arc},
+         Sort({Click("IDC_OPTION3D4")}),
+         {.shown = QStringList{"k.aaa", "m.txt", "メモ.txt", "a/z.mmm", "x/b.zzz"}}},
+        {"SortBackToArchiveOrder",
+         {arc},
+         Sort({Click("IDC_OPTION3D1")}) + Sort({Click("IDC_OPTION3D5")}),
+         {.shown = Members}},
+        {"SortDialogLeftWithEsc",
+         {arc},
+         {Click("IDC_SORT"), Answer("CSortDlg", {Click("IDC_OPTION3D1"), Key(Qt::Key_Escape)})},
+         {.shown = Members}},
+
+        // Closing the window.
+        {"EscClosesTheWindow", {arc}, {Key(Qt::Key_Escape)}, {.ended = true}},
+        {"EndButtonClosesTheWindow", {arc}, {Click("IDC_END")}, {.ended = true}},
+
+        // The help window.
+        {"F1OpensTheHelpWhoseLinksTheKeysFollow",
+         {arc},
+         {Key(Qt::Key_F1), Expect("the help contents", helpShowing),
+          Expect("the help window has the keyboard focus", helpFocused), Key(Qt::Key_Tab),
+          Key(Qt::Key_Return), Expect("the linked page", helpShowsFileSelection)},
+         {.shown = Members}},
+        {"EscClosesTheHelp",
+         {arc},
+         {Key(Qt::Key_F1), Expect("the help window has the keyboard focus", helpFocused),
+          Key(Qt::Key_Escape),
+          Expect("the help window closed, the main window open", helpClosedWindowOpen)},
+         {.shown = Members}},
+
+        // The window menu.
+        {"WindowMenuVersionInformation",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Expect("the window menu", menuShown), Key(Qt::Key_A),
+          Answer("CAboutDlg", {Expect("the version", versionShown), Key(Qt::Key_Return)})},
+         {.shown = Members}},
+        {"WindowMenuHelpContents",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_H),
+          Expect("the help contents", helpShowing)},
+         {.shown = Members}},
+        {"WindowMenuAlwaysOnTopLeavesANormalWindowAsItIs",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_T), Expect("not on top", notOnTop)},
+         {.shown = Members}},
+        {"RightClickOnAButtonOpensTheWindowMenuEscClosesIt",
+         {arc},
+         {RightClick("IDC_PACK"), Expect("the window menu", menuShown), Key(Qt::Key_Escape),
+          Expect("the menu closed, the window open", menuClosedWindowOpen)},
+         {.shown = Members}},
+    };
+}
+
+// The members of an archive as the library lists them.
+QStringList membersOf(const fs::path& archive) {
+    const auto listed = lha::runCommand("l -x \"" + archive.string() + "\"");
+    QStringList members;
+    bool inside = false;
+    for (const QString& line : QString::fromStdString(listed.output).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("----"))) {
+            inside = !inside;
+        } else if (inside && !line.isEmpty() && !line.startsWith(u' ')) {
+            members << line;
+        }
+    }
+    members.sort();
+    return members;
+}
+
+} // namespace
+
+// A row is named by its name in the test's output.
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+namespace {
+
+class ScenarioTableTest : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", Q(temp / "config").toUtf8());
+        qputenv("XDG_DATA_HOME", Q(temp / "data").toUtf8());
+        fs::create_directories(temp / "tmp");
+        fs::create_directories(temp / "out");
+        test::makeTree(temp / "files", {{"m.txt", M},
+                                        {"k.aaa", K},
+                                        {"x/b.zzz", B},
+                                        {"a/z.mmm", Z},
+                                        {"メモ.txt", J},
+                                        {"o.txt", "other\n"}});
+        const std::pair<const char*, int> days[] = {
+            {"m.txt", 4}, {"k.aaa", 2}, {"x/b.zzz", 3}, {"a/z.mmm", 1}, {"メモ.txt", 5}};
+        for (const auto& [name, day] : days) {
+            test::setFileTime(temp / "files" / name, 1577836800 + (day - 1) * 86400 + 43200);
+        }
+        test::makeTree(temp / "pick", {{"new1.txt", New1}, {"new2.txt", New2}});
+        make("a -x \"" + (temp / "arc.lzh").string() + "\" m.txt k.aaa x/b.zzz a/z.mmm メモ.txt");
+        make("a \"" + (temp / "他の書庫.lzh").string() + "\" o.txt");
+        for (const auto& [path, content] : GetParam().setup.files) {
+            test::writeFile(temp / path, content);
+        }
+    }
+
+    void TearDown() override {
+        // A help window closed at the end goes now, not inside the next row.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void make(const std::string& command) {
+        const auto made = door.run(app::ArchiveKind::Lzh, command, temp / "files");
+        ASSERT_EQ(made.result, 0) << made.output;
+    }
+
+    fs::path at(const QString& path) const {
+        return fs::path((path.startsWith(u"@/") ? path.mid(2) : path).toStdString());
+    }
+
+    test::TempDir temp;
+    app::ArchiverLibraryImpl door;
+};
+
+TEST_P(ScenarioTableTest, GoesAsWritten) {
+    const Scenario& scenario = GetParam();
+    const QString root = Q(temp.path());
+    QString commandLine = scenario.setup.commandLine;
+    commandLine.replace(QStringLiteral("@/"), root + u'/');
+    app::CArchiverApp program(
+        door, commandLine,
+        {Q(temp / "config" / "kiri" / "KIRI.INI"), Q(temp / "slots"), Q(temp / "tmp"), {}});
+    CButtonMainDlg& window = program.buttonWindow();
+
+    QStringList failures;
+    QStringList shown;
+    bool ended = false;
+    // The steps run inside the window's own loop, as a user's clicks do,
+    // once the window is up: the start-up listing lets events through too.
+    std::function<void()> drive = [&] {
+        if (!window.isVisible()) {
+            QTimer::singleShot(0, &window, drive);
+            return;
+        }
+        UserDriver driver(window, root);
+        failures = driver.run(scenario.steps);
+        ended = window.hasEnded();
+        const auto& model = window.contents().model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown << model.entryAt(row).Path();
+        }
+        if (!ended) {
+            window.done(1);
+        }
+    };
+    QTimer::singleShot(0, &window, drive);
+    program.Run();
+
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(ended, scenario.after.ended);
+    if (scenario.after.shown && !scenario.after.ended) {
+        EXPECT_EQ(joined(shown), joined(*scenario.after.shown));
+    }
+    for (const auto& archive : scenario.after.archives) {
+        const fs::path path = temp / at(archive.path);
+        if (!archive.members) {
+            EXPECT_FALSE(fs::exists(path)) << path;
+            continue;
+        }
+        QStringList expected = *archive.members;
+        expected.sort();
+        EXPECT_EQ(joined(membersOf(path)), joined(expected)) << path;
+    }
+    for (const auto& tree : scenario.after.trees) {
+        EXPECT_EQ(test::readTree(temp / tree.directory), tree.files) << tree.directory;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(User, ScenarioTableTest, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace kiri::e2e
