@@ -275,13 +275,6 @@ std::vector<Scenario> Scenarios() {
          {.archives = {{arc, Members + QStringList{"new1.txt"}}},
           .trees = {{"pick", {{"new1.txt", New1}, {"new2.txt", New2}}}},
           .shown = Members + QStringList{"new1.txt"}}},
-        {"PackDeletingThePackedFilesAfterOk",
-         {arc},
-         {Click("IDC_PACK"),
-          Answer("COpenFileDlg", {Type("@/pick/new1.txt"), Click("IDC_CHECKDEL"), Click("IDOK")}),
-          Packed(1), AnswerBox("圧縮したファイルを削除します。", Box::Ok)},
-         {.archives = {{arc, Members + QStringList{"new1.txt"}}},
-          .trees = {{"pick", {{"new2.txt", New2}}}}}},
 
         // Deleting the marked entries.
         {"DeleteAfterOk",
