@@ -67,6 +67,7 @@ void ArchiverLibraryImpl::ShowLockWait(const std::shared_ptr<LockWait>& wait,
                      [wait] { wait->abandoned.store(true); });
     wait->window->show();
     wait->window->raise();
+    wait->window->activateWindow();
 }
 
 ArchiverRun ArchiverLibraryImpl::runOnce(ArchiveKind kind, const std::string& command,

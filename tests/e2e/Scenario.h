@@ -19,6 +19,9 @@ struct Scenario {
     struct Setup {
         QString commandLine = {};                      // "@/arc.lzh": the archive named at start
         std::map<std::string, std::string> files = {}; // further files, path -> content
+        // An archive that another program is changing the whole row long:
+        // it holds the archive's change lock.
+        QString heldArchive = {};
     };
     struct ArchiveState {
         QString path = {};

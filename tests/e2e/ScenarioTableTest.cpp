@@ -28,7 +28,10 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWindow>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -196,6 +199,13 @@ std::vector<Scenario> Scenarios() {
     return {
         // Opening an archive.
         {"OpenFromTheCommandLine", {arc}, {}, {.shown = Members}},
+        // A damaged archive (its last member cut short): what could be read,
+        // after a warning.
+        {"OpenADamagedArchive",
+         {},
+         {Click("IDC_FILEOPEN"), ChooseFile("@/cut.lzh"),
+          AnswerBox("は壊れています。読み取れた部分だけを表示します。", Box::Ok)},
+         {.shown = Members}},
         {"OpenThroughTheOpenButton",
          {},
          {Click("IDC_FILEOPEN"), ChooseFile(arc)},
@@ -275,6 +285,15 @@ std::vector<Scenario> Scenarios() {
          {.archives = {{arc, Members + QStringList{"new1.txt"}}},
           .trees = {{"pick", {{"new1.txt", New1}, {"new2.txt", New2}}}},
           .shown = Members + QStringList{"new1.txt"}}},
+
+        // Packing while another program changes the archive: the window says
+        // it waits, and 中止 gives the change up.
+        {"PackWaitingForAnotherChangeGivenUp",
+         {arc, {}, arc},
+         {Click("IDC_PACK"), ChooseFile("@/pick/new1.txt"),
+          Answer("ArchiveLockWaitDlg", {Click("IDC_ABORT")}),
+          AnswerBox("この書庫は他の処理が変更中です", Box::Ok)},
+         {.archives = {{arc, Members}}, .shown = Members}},
 
         // Deleting the marked entries.
         {"DeleteAfterOk",
@@ -430,12 +449,24 @@ protected:
         test::makeTree(temp / "pick", {{"new1.txt", New1}, {"new2.txt", New2}});
         make("a -x \"" + (temp / "arc.lzh").string() + "\" m.txt k.aaa x/b.zzz a/z.mmm メモ.txt");
         make("a \"" + (temp / "他の書庫.lzh").string() + "\" o.txt");
+        // arc.lzh cut inside its last member: a damaged archive.
+        const std::string whole = test::readFile(temp / "arc.lzh");
+        test::writeFile(temp / "cut.lzh", whole.substr(0, whole.size() - 8));
         for (const auto& [path, content] : GetParam().setup.files) {
             test::writeFile(temp / path, content);
+        }
+        if (!GetParam().setup.heldArchive.isEmpty()) {
+            holder =
+                ::open((temp / at(GetParam().setup.heldArchive)).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(flock(holder, LOCK_EX), 0);
         }
     }
 
     void TearDown() override {
+        if (holder >= 0) {
+            ::close(holder);
+        }
         // A help window closed at the end goes now, not inside the next row.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -451,6 +482,7 @@ protected:
 
     test::TempDir temp;
     app::ArchiverLibraryImpl door;
+    int holder = -1;
 };
 
 TEST_P(ScenarioTableTest, GoesAsWritten) {

@@ -1,5 +1,6 @@
 #include "e2e/UserDriver.h"
 
+#include "app/RunInputFilter.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListModel.h"
 #include "contents/ContentsListView.h"
@@ -267,8 +268,23 @@ bool UserDriver::matches(const Step& answer, const QString& text, QWidget* modal
            modal->objectName() == text;
 }
 
+// A window that a library run opens for the user, modeless (the wait for
+// another change of the archive).
+static QWidget* ServedWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() &&
+            window->property(app::RunInputFilter::ServedDuringRunsProperty).toBool()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 void UserDriver::poll() {
     QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        modal = ServedWindow();
+    }
     if (!modal || modal == &window_ || !modal->isVisible()) {
         return;
     }
