@@ -14,13 +14,13 @@
 // Prints one "PHASE SECONDS" line per phase; no pass/fail.
 
 #include "app/ArchiverLibraryImpl.h"
-#include "app/CArchiverApp.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "contents/EntrySorter.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "startup/CArchiverApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>

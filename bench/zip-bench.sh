@@ -41,7 +41,7 @@ names=$dir/names-1000.txt
 
 bench=$dir/zip-extract-bench
 if [ ! -x "$bench" ] || [ "$root/bench/zip-extract-bench.cpp" -nt "$bench" ]; then
-  c++ -O2 -std=c++20 -I"$root/src" "$root/bench/zip-extract-bench.cpp" -o "$bench" -ldl
+  c++ -O2 -std=c++20 -I"$root/src/unzip/include" "$root/bench/zip-extract-bench.cpp" -o "$bench" -ldl
 fi
 
 # seconds and peak KiB of one command: prints "SECONDS KIB"

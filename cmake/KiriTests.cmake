@@ -28,10 +28,16 @@ function(kiri_add_tests prefix)
   set(KIRI_TEST_TARGETS ${targets} PARENT_SCOPE)
 endfunction()
 
-# The Qt folders' tests: linked with the application library and QtTest.
+# The Qt folders' tests: linked with QtTest and the libraries given, by
+# default the whole application and the LZH library's internals (whose
+# listing writer makes the listings they parse).
 macro(kiri_add_gui_tests prefix)
   if(TARGET kiri_gui)
     find_package(Qt6 REQUIRED COMPONENTS Test)
-    kiri_add_tests(${prefix} GUI LIBS kiri_gui Qt6::Test)
+    set(kiri_gui_test_libs ${ARGN})
+    if(NOT kiri_gui_test_libs)
+      set(kiri_gui_test_libs kiri_gui kiri_lha_internals)
+    endif()
+    kiri_add_tests(${prefix} GUI LIBS ${kiri_gui_test_libs} Qt6::Test)
   endif()
 endmacro()

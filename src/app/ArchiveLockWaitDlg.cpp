@@ -1,8 +1,8 @@
 #include "app/ArchiveLockWaitDlg.h"
 
 #include "app/RunInputFilter.h"
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Resources.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

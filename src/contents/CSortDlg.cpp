@@ -1,9 +1,9 @@
 #include "contents/CSortDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/EnterClicksFocusedButton.h"
-#include "dialogs/Panel3D.h"
-#include "dialogs/Resources.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/EnterClicksFocusedButton.h"
+#include "widgets/Panel3D.h"
+#include "widgets/Resources.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "contents/ContentsList.h"
 
+#include "app/CommandPath.h"
 #include "app/LibraryReason.h"
 #include "app/WorkDirectory.h"
-#include "contents/CommandPath.h"
 #include "contents/EntrySorter.h"
 #include "contents/ListingParser.h"
 

@@ -1,6 +1,6 @@
 #include "contents/ContentsListView.h"
 
-#include "contents/ContentsDelegate.h"
+#include "widgets/ContentsDelegate.h"
 
 #include <QPainter>
 #include <QScrollBar>

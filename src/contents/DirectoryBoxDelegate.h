@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contents/ContentsDelegate.h"
+#include "widgets/ContentsDelegate.h"
 
 class QComboBox;
 

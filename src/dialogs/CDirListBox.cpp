@@ -1,7 +1,7 @@
 #include "dialogs/CDirListBox.h"
 
-#include "contents/ContentsDelegate.h"
-#include "dialogs/Resources.h"
+#include "widgets/ContentsDelegate.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QFocusEvent>

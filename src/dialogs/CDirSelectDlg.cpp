@@ -3,12 +3,12 @@
 #include "dialogs/CDirListBox.h"
 #include "dialogs/CDriveComboBox.h"
 #include "dialogs/CMakeDirDlg.h"
-#include "dialogs/DialogUnits.h"
 #include "dialogs/DirSelectState.h"
 #include "dialogs/HelpWindow.h"
-#include "dialogs/MessageBox.h"
-#include "dialogs/Resources.h"
 #include "dialogs/VolumeList.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/CDriveComboBox.h"
 
-#include "dialogs/Resources.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "dialogs/CMakeDirDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Resources.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 #include "dialogs/COpenFileDlg.h"
 
-#include "contents/CommandPath.h"
+#include "app/CommandPath.h"
 #include "dialogs/CDirListBox.h"
 #include "dialogs/CDriveComboBox.h"
-#include "dialogs/DialogUnits.h"
 #include "dialogs/HelpWindow.h"
-#include "dialogs/MessageBox.h"
-#include "dialogs/Panel3D.h"
-#include "dialogs/Resources.h"
 #include "dialogs/VolumeList.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Panel3D.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/HelpWindow.h"
 
-#include "dialogs/Resources.h"
+#include "widgets/Resources.h"
 
 #include <QFile>
 #include <QKeyEvent>

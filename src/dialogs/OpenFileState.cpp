@@ -1,7 +1,7 @@
 #include "dialogs/OpenFileState.h"
 
+#include "app/CommandPath.h"
 #include "app/ProfileFile.h"
-#include "contents/CommandPath.h"
 #include "dialogs/VolumeList.h"
 
 #include <QDir>

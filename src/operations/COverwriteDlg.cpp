@@ -1,12 +1,12 @@
 #include "operations/COverwriteDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/EnterClicksFocusedButton.h"
-#include "dialogs/MessageBox.h"
-#include "dialogs/Panel3D.h"
-#include "dialogs/Resources.h"
-#include "dialogs/TemplateButtons.h"
 #include "operations/CRenameDlg.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/EnterClicksFocusedButton.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Panel3D.h"
+#include "widgets/Resources.h"
+#include "widgets/TemplateButtons.h"
 
 #include <QApplication>
 #include <QKeyEvent>

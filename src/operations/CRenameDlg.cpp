@@ -1,8 +1,8 @@
 #include "operations/CRenameDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Panel3D.h"
-#include "dialogs/Resources.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Panel3D.h"
+#include "widgets/Resources.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

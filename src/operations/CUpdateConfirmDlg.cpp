@@ -1,10 +1,10 @@
 #include "operations/CUpdateConfirmDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/EnterClicksFocusedButton.h"
-#include "dialogs/Panel3D.h"
-#include "dialogs/Resources.h"
-#include "dialogs/TemplateButtons.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/EnterClicksFocusedButton.h"
+#include "widgets/Panel3D.h"
+#include "widgets/Resources.h"
+#include "widgets/TemplateButtons.h"
 
 #include <QKeyEvent>
 #include <QLabel>

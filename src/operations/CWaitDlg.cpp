@@ -1,8 +1,8 @@
 #include "operations/CWaitDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Panel3D.h"
 #include "operations/OperationWindowShowing.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Panel3D.h"
 
 #include <QCloseEvent>
 

@@ -1,7 +1,7 @@
 #include "operations/ExtractOperation.h"
 
+#include "app/CommandPath.h"
 #include "app/StoppableRunModes.h"
-#include "contents/CommandPath.h"
 #include "operations/FileSnapshot.h"
 #include "operations/MemberNames.h"
 #include "operations/RunTally.h"

@@ -1,6 +1,6 @@
 #include "operations/MemberNames.h"
 
-#include "lha/command/Wildcard.h"
+#include "lha/Wildcard.h"
 
 namespace kiri::operations {
 

@@ -2,12 +2,12 @@
 
 #include "dialogs/CDirSelectDlg.h"
 #include "dialogs/COpenFileDlg.h"
-#include "dialogs/MessageBox.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/COverwriteDlg.h"
 #include "operations/CPackProgressDlg.h"
 #include "operations/CUpdateConfirmDlg.h"
 #include "operations/CWaitDlg.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "operations/OperationWindow.h"
 
-#include "contents/CommandPath.h"
+#include "app/CommandPath.h"
 
 namespace kiri::operations {
 

@@ -1,7 +1,7 @@
 #include "operations/PackOperation.h"
 
+#include "app/CommandPath.h"
 #include "app/StoppableRunModes.h"
-#include "contents/CommandPath.h"
 #include "operations/FileSnapshot.h"
 #include "operations/RunTally.h"
 

@@ -1,6 +1,6 @@
 #include "operations/UpdateAfterEditing.h"
 
-#include "contents/CommandPath.h"
+#include "app/CommandPath.h"
 #include "operations/FileSnapshot.h"
 #include "operations/RunTally.h"
 

@@ -1,6 +1,6 @@
 #include "contents/CSortDlg.h"
 
-#include "dialogs/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QCheckBox>

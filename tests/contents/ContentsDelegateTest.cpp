@@ -1,7 +1,7 @@
 // How the contents list paints marked and focused lines, read back from the
 // pixels of the real view.
 
-#include "contents/ContentsDelegate.h"
+#include "widgets/ContentsDelegate.h"
 
 #include "contents/ContentsListModel.h"
 #include "contents/ContentsListView.h"

@@ -4,9 +4,9 @@
 
 #include "contents/ContentsList.h"
 
+#include "app/CommandPath.h"
 #include "app/RecordingArchiverLibrary.h"
 #include "app/Settings.h"
-#include "contents/CommandPath.h"
 #include "lha/command/ListingWriter.h"
 #include "support/Files.h"
 #include "support/TempDir.h"

@@ -2,11 +2,11 @@
 
 #include "contents/ContentsListView.h"
 
-#include "contents/ContentsDelegate.h"
 #include "contents/ContentsListModel.h"
 #include "contents/ListingParser.h"
 #include "lha/command/ListingWriter.h"
 #include "support/QtTestEnvironment.h"
+#include "widgets/ContentsDelegate.h"
 
 #include <QScrollBar>
 #include <QTest>

@@ -7,11 +7,11 @@
 #include "app/ProfileFile.h"
 #include "dialogs/CDirListBox.h"
 #include "dialogs/CMakeDirDlg.h"
-#include "dialogs/DialogUnits.h"
 #include "dialogs/DirSelectState.h"
 #include "dialogs/HelpWindow.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
+#include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -10,18 +10,18 @@
 //   out/        empty, where extractions go
 
 #include "app/ArchiverLibraryImpl.h"
-#include "app/CArchiverApp.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListModel.h"
 #include "dialogs/HelpWindow.h"
-#include "dialogs/Panel3D.h"
 #include "e2e/Scenario.h"
 #include "e2e/UserDriver.h"
 #include "lha/CommandInterpreter.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "startup/CArchiverApp.h"
 #include "support/Files.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QGuiApplication>

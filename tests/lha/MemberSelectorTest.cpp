@@ -1,6 +1,6 @@
 #include "lha/command/MemberSelector.h"
 
-#include "lha/command/Wildcard.h"
+#include "lha/Wildcard.h"
 
 #include <gtest/gtest.h>
 

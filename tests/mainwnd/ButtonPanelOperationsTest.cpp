@@ -4,7 +4,6 @@
 // directory and save dialogs scripted); the progress windows and the file
 // dialog are the program's own.
 
-#include "support/QtTestEnvironment.h"
 #include "app/ArchiverLibraryImpl.h"
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
@@ -12,13 +11,14 @@
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "dialogs/COpenFileDlg.h"
-#include "dialogs/Panel3D.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "operations/ArchiveOperations.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/MessageBoxPrompts.h"
 #include "support/Files.h"
+#include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QLineEdit>

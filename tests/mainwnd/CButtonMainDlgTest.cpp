@@ -4,20 +4,20 @@
 #include "mainwnd/CButtonMainDlg.h"
 
 #include "app/ArchiverLibraryImpl.h"
-#include "app/CArchiverApp.h"
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
 #include "app/WorkDirectory.h"
-#include "contents/ContentsDelegate.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "dialogs/COpenFileDlg.h"
 #include "dialogs/HelpWindow.h"
-#include "dialogs/Panel3D.h"
+#include "startup/CArchiverApp.h"
 #include "support/Files.h"
 #include "support/Process.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "widgets/ContentsDelegate.h"
+#include "widgets/Panel3D.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -10,7 +10,6 @@
 #include "dialogs/CDirSelectDlg.h"
 #include "dialogs/CMakeDirDlg.h"
 #include "dialogs/COpenFileDlg.h"
-#include "dialogs/Resources.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/COverwriteDlg.h"
@@ -20,6 +19,7 @@
 #include "operations/CWaitDlg.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "widgets/Resources.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "operations/COverwriteDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Panel3D.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "operations/CRenameDlg.h"
 
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Panel3D.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
-#include "contents/CommandPath.h"
+#include "app/CommandPath.h"
 #include "support/QtTestEnvironment.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "app/RecordingArchiverLibrary.h"
 #include "contents/ListingParser.h"
 #include "lha/CommandInterpreter.h"
-#include "lha/command/CommandLine.h"
+#include "lha/CommandLine.h"
 #include "operations/OperationPrompts.h"
 #include "operations/OperationWindow.h"
 #include "support/Files.h"

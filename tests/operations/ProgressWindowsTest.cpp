@@ -1,13 +1,13 @@
 #include "OperationsTestSupport.h"
 #include "app/ArchiverLibraryImpl.h"
-#include "dialogs/DialogUnits.h"
-#include "dialogs/Panel3D.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/CPackProgressDlg.h"
 #include "operations/CWaitDlg.h"
 #include "operations/ExtractOperation.h"
 #include "operations/ProgressPresenter.h"
 #include "support/QtTestEnvironment.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 #include "OverwritePrompt.h"
 #include "ProgressBar.h"
 #include "lha/CommandInterpreter.h"
+#include "lha/CommandLine.h"
+#include "lha/CommandRunner.h"
 #include "lha/Error.h"
-#include "lha/command/CommandExecutor.h"
-#include "lha/command/CommandLine.h"
 
 #include <algorithm>
 #include <csignal>

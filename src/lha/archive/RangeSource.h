@@ -1,7 +1,7 @@
 #pragma once
 
+#include "lha/ByteStream.h"
 #include "lha/archive/FileHandle.h"
-#include "lha/codec/ByteStream.h"
 
 #include <vector>
 

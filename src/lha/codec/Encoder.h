@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lha/codec/ByteStream.h"
+#include "lha/ByteStream.h"
 
 #include <cstdint>
 #include <optional>

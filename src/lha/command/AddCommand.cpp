@@ -1,9 +1,9 @@
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/Wildcard.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/Commands.h"
 #include "lha/command/MemberIndex.h"
-#include "lha/command/Wildcard.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lha/CommandInterpreter.h"
+#include "lha/CommandRunner.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,28 +15,6 @@ namespace kiri::lha {
 
 class Archive;
 class MemberIndex;
-
-// The outcome of one command, with the report and the errors apart so that
-// the terminal tool can print them on standard output and standard error.
-// runCommand() joins them for the application.
-struct CommandReport {
-    int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
-    std::string output; // the listing, or a line per member done
-    std::string errors; // a line per failure, naming the member; the reason when status is 2
-    // What a listing found wrong with the archive beyond what it lists (see
-    // CommandResult::warnings); the status stays as it is.
-    std::vector<std::string> warnings;
-
-    void fail(const std::string& line) {
-        errors += line + "\n";
-        status = std::max(status, 1);
-    }
-};
-
-// Parses and runs one command. Not serialised: runCommand() holds the lock.
-CommandReport executeCommand(std::string_view commandText,
-                             const std::filesystem::path& workingDirectory,
-                             const CommandHooks& hooks);
 
 // An archive as the commands use it: the library's index and the lookup
 // tables for member names kept with it.

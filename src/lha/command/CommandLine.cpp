@@ -1,4 +1,4 @@
-#include "lha/command/CommandLine.h"
+#include "lha/CommandLine.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "lha/CommandInterpreter.h"
+#include "lha/CommandLine.h"
 #include "lha/archive/ArchiveLock.h"
 #include "lha/command/CommandExecutor.h"
-#include "lha/command/CommandLine.h"
 #include "lha/command/MemberSelector.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "lha/command/MemberSelector.h"
 
+#include "lha/Wildcard.h"
 #include "lha/command/MemberIndex.h"
-#include "lha/command/Wildcard.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "lha/command/Wildcard.h"
+#include "lha/Wildcard.h"
 
 #include <cctype>
 #include <string>

@@ -1,6 +1,6 @@
-#include "contents/CommandPath.h"
+#include "app/CommandPath.h"
 
-#include "lha/command/CommandLine.h"
+#include "lha/CommandLine.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "lha/ByteStream.h"
 #include "lha/Member.h"
 #include "lha/MemberList.h"
-#include "lha/codec/ByteStream.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "dialogs/Panel3D.h"
+#include "widgets/Panel3D.h"
 
-#include "dialogs/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QEvent>
 #include <QFontMetrics>

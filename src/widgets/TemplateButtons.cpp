@@ -1,4 +1,4 @@
-#include "dialogs/TemplateButtons.h"
+#include "widgets/TemplateButtons.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
-#include "dialogs/JapaneseTranslator.h"
+#include "widgets/JapaneseTranslator.h"
 
-#include "dialogs/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "contents/ContentsDelegate.h"
+#include "widgets/ContentsDelegate.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

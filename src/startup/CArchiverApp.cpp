@@ -1,10 +1,10 @@
-#include "app/CArchiverApp.h"
+#include "startup/CArchiverApp.h"
 
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
-#include "dialogs/Resources.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "widgets/Resources.h"
 
 #include <QApplication>
 #include <QFont>

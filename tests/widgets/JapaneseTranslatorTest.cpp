@@ -2,10 +2,10 @@
 // program's message boxes, and Qt's other texts in Japanese where Qt's
 // translation is installed.
 
-#include "dialogs/JapaneseTranslator.h"
+#include "widgets/JapaneseTranslator.h"
 
-#include "dialogs/Resources.h"
 #include "support/QtTestEnvironment.h"
+#include "widgets/Resources.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #include "app/ArchiverLibraryImpl.h"
-#include "app/CArchiverApp.h"
+#include "startup/CArchiverApp.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // wide, measured at once or, while its window holds updates back, when it is
 // next painted.
 
-#include "dialogs/Panel3D.h"
+#include "widgets/Panel3D.h"
 
 #include "support/QtTestEnvironment.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/Resources.h"
+#include "widgets/Resources.h"
 
-#include "dialogs/JapaneseTranslator.h"
+#include "widgets/JapaneseTranslator.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <span>
 #include <vector>
