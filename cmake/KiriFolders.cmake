@@ -13,13 +13,13 @@
 #
 # The two archiver libraries have a real public folder (src/lha/include/lha,
 # src/unzip/include/unzip); their other headers are reached through a root
-# that only the library itself and the *_internals targets (tests, fuzzers,
-# benchmarks) put on their path.
+# that only the library itself puts on its path, and for the LZH library
+# kiri_lha_internals (its tests, fuzzers and benchmarks).
 #
 # kiri_check_layers() then proves the picture: it adds to every registered
 # target a generated source that fails to compile when a header of a folder
-# the target may not use (KIRI_MAY_USE_<folder> in the top-level file) is
-# visible to it.
+# the target may not use (KIRI_MAY_USE_<folder> in the top-level file), or
+# a library's internal header, or Qt outside KIRI_QT_FOLDERS, is visible to it.
 
 # Gives `target` the include root of `folder` (its sources under
 # src/<folder>), with `visibility`. ROOT names the root when a folder has a
@@ -108,6 +108,11 @@ function(kiri_check_layers)
                          "#error \"${header} is internal to ${library}, yet ${folder} sees it\"\n"
                          "#endif\n")
     endforeach()
+    if(NOT folder IN_LIST KIRI_QT_FOLDERS)
+      string(APPEND text "#if __has_include(<QtCore/qglobal.h>)\n"
+                         "#error \"${folder} may not use Qt, yet Qt's headers are on its include path\"\n"
+                         "#endif\n")
+    endif()
     foreach(target ${targets})
       file(CONFIGURE OUTPUT ${dir}/${target}.cpp CONTENT "${text}" @ONLY)
       target_sources(${target} PRIVATE ${dir}/${target}.cpp)
