@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include "app/Version.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Panel3D.h"
 #include "dialogs/Resources.h"
@@ -30,7 +31,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     versionPanel_ = new dialogs::Panel3D(this);
     dialogs::nameControl(versionPanel_, "IDC_VERNO", 101);
-    versionPanel_->setCaption(QString::fromLatin1(VersionText));
+    versionPanel_->setCaption(QStringLiteral("Ver ") + QString::fromLatin1(Version));
     placeAt(versionPanel_, units, 40, 40, 70, 12);
 
     auto* ok = new QPushButton(QStringLiteral("Ｏ  Ｋ"), this);
