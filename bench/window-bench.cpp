@@ -225,8 +225,7 @@ int main(int argc, char** argv) {
 
     // The start-up of `kiri ARCHIVE`, as main() runs it.
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiri"));
-    QApplication::setApplicationVersion(QStringLiteral("2.41"));
+    app::CArchiverApp::NameApplication();
     app::ArchiverLibraryImpl door;
     app::CArchiverApp::Places places;
     places.slotDirectory = temp.path() + QStringLiteral("/slots");

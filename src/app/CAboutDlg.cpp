@@ -1,45 +1,38 @@
 #include "app/CAboutDlg.h"
 
-#include "widgets/DialogUnits.h"
+#include "app/Version.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
 
-#include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace kiri::app {
+namespace {
+
+using dialogs::ControlKind;
+
+// Dialog 100 in dialog units.
+constexpr dialogs::ControlTemplate kControls[] = {
+    {ControlKind::Picture, nullptr, dialogs::NoControlId, u":/icon2.xpm", 10, 10, 24, 24},
+    {ControlKind::Label, nullptr, dialogs::NoControlId, u"ｷﾘｺ  LZH/ZIP 書庫管理プログラム", 40, 10,
+     150, 10},
+    {ControlKind::Label, nullptr, dialogs::NoControlId, u"LZH 書庫の作成・解凍と ZIP 書庫の解凍",
+     40, 24, 150, 10},
+    {ControlKind::Panel, "IDC_VERNO", 101, nullptr, 40, 40, 70, 12},
+    {ControlKind::PushButton, "IDOK", 1, u"Ｏ  Ｋ", 130, 40, 50, 14, dialogs::DefaultButton},
+};
+constexpr dialogs::DialogTemplate kTemplate{"CAboutDlg", 100, u"バージョン情報",
+                                            200,         64,  kControls};
+
+} // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     dialogs::PrepareResources();
-    using dialogs::placeAt;
-    setObjectName(QStringLiteral("CAboutDlg"));
-    setProperty("controlId", 100);
-    setWindowTitle(QStringLiteral("バージョン情報"));
-    setFont(dialogs::dialogFont());
-    const auto units = dialogs::DialogUnits::of(font());
-
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icon2.xpm")));
-    placeAt(icon, units, 10, 10, 24, 24);
-
-    auto* name = new QLabel(QStringLiteral("ｷﾘｺ  LZH/ZIP 書庫管理プログラム"), this);
-    placeAt(name, units, 40, 10, 150, 10);
-    auto* note = new QLabel(QStringLiteral("LZH 書庫の作成・解凍と ZIP 書庫の解凍"), this);
-    placeAt(note, units, 40, 24, 150, 10);
-
-    versionPanel_ = new dialogs::Panel3D(this);
-    dialogs::nameControl(versionPanel_, "IDC_VERNO", 101);
-    versionPanel_->setCaption(QString::fromLatin1(VersionText));
-    placeAt(versionPanel_, units, 40, 40, 70, 12);
-
-    auto* ok = new QPushButton(QStringLiteral("Ｏ  Ｋ"), this);
-    dialogs::nameControl(ok, "IDOK", 1);
-    ok->setDefault(true);
-    placeAt(ok, units, 130, 40, 50, 14);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-    setFixedSize(units.x(200), units.y(64));
+    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    versionPanel_ = controls.get<dialogs::Panel3D>("IDC_VERNO");
+    versionPanel_->setCaption(QStringLiteral("Ver ") + QString::fromLatin1(Version));
+    connect(controls.get<QPushButton>("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 }
 
 } // namespace kiri::app

@@ -12,8 +12,6 @@ namespace kiri::app {
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char* VersionText = "Ver 2.41";
-
     explicit CAboutDlg(QWidget* parent = nullptr);
 
 private:

@@ -131,7 +131,7 @@ bool ContentsList::ListArchive(const QString& path) {
         window_.setCaption(CaptionFor(path));
     }
     window_.setMarkedTotals(MarkedTotalsText(0, 0));
-    if (settings_.SubDirFlag == 1) {
+    if (options_.ShowBySubdirectory()) {
         directoryFilter_.clear();
         if (!store_.Directories().isEmpty()) {
             window_.selectDirectoryItem(0);
@@ -141,7 +141,7 @@ bool ContentsList::ListArchive(const QString& path) {
         ShowAllEntries();
     }
     window_.focusList();
-    if (settings_.FontFlag == 0) {
+    if (options_.MarkAllAfterReading()) {
         MarkAllEntries();
     }
     window_.setBusy(false);
@@ -263,10 +263,10 @@ void ContentsList::OpenArchive() {
         window_.focusList();
         return;
     }
-    const QString start = settings_.FileFlag == 1 && !settings_.DefFile.isEmpty()
+    const QString start = options_.OpenStartsInDefault() && !settings_.DefFile.isEmpty()
                               ? settings_.DefFile
                               : settings_.FilePath;
-    const auto choice = window_.chooseArchive(start, settings_.DateFlag != 0);
+    const auto choice = window_.chooseArchive(start, options_.FileListByDate());
     if (!choice || choice->paths.isEmpty()) {
         window_.focusList();
         return;
@@ -338,7 +338,7 @@ void ContentsList::ApplySortChoice(int kind, int direction) {
     settings_.Sort1 = qint16(kind);
     settings_.Sort2 = qint16(direction);
     if (changed) {
-        if (settings_.SubDirFlag == 1) {
+        if (options_.ShowBySubdirectory()) {
             ResortShownEntries();
         } else {
             ShowAllEntries();

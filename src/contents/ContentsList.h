@@ -3,6 +3,7 @@
 #include "app/ArchiveKind.h"
 #include "app/ArchiverLibrary.h"
 #include "app/Settings.h"
+#include "app/SettingsView.h"
 #include "contents/ContentsListModel.h"
 #include "contents/ContentsWindow.h"
 #include "contents/EntryStore.h"
@@ -84,6 +85,7 @@ private:
 
     app::ArchiverLibrary& door_;
     app::Settings& settings_;
+    app::SettingsView options_{settings_};
     ContentsWindow& window_;
     std::filesystem::path workDirectory_;
 

@@ -6,7 +6,7 @@
 #include "dialogs/DirSelectState.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/VolumeList.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Resources.h"
 
@@ -15,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -32,9 +31,23 @@ QString NotReadyText(const QString& root) {
     return QStringLiteral("ドライブ ") + root + QStringLiteral(" の準備ができていません");
 }
 
-// Template 108 in dialog units.
-constexpr int kWidth = 218;
-constexpr int kHeight = 142;
+// Template 108 in dialog units; the title is the mode's. Enter is ours
+// (keyPressEvent), not a default button's.
+constexpr ControlTemplate kControls[] = {
+    {ControlKind::Label, nullptr, NoControlId, u"ディレクトリ(&D):", 6, 4, 140, 10, BuddyOfNext},
+    {ControlKind::Edit, "IDC_DIRPATH", 138, nullptr, 6, 14, 140, 12},
+    {ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 6, 30, 140, 78, NoStyle, nullptr,
+     &makeControl<CDirListBox>},
+    {ControlKind::Label, nullptr, NoControlId, u"ドライブ(&V):", 6, 112, 140, 10, BuddyOfNext},
+    {ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 6, 122, 140, 14, NoStyle, nullptr,
+     &makeControl<CDriveComboBox>},
+    {ControlKind::PushButton, "IDCOK", 173, u"O K", 154, 14, 58, 15, NotAutoDefault},
+    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 154, 33, 58, 15, NotAutoDefault},
+    {ControlKind::PushButton, "IDC_MKDIR", 133, u"作成(&K)", 154, 52, 58, 15, NotAutoDefault},
+    {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"ﾍﾙﾌﾟ(&H)", 154, 71, 58, 15, NotAutoDefault},
+    {ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 154, 96, 60, 12},
+};
+constexpr DialogTemplate kTemplate{"CDirSelectDlg", 108, nullptr, 218, 142, kControls};
 
 } // namespace
 
@@ -77,11 +90,8 @@ CDirSelectDlg::CDirSelectDlg(int mode, const QString& initialDir, const QString&
         ownQuestions_ = std::make_unique<MessageBoxDirSelectQuestions>();
         questions_ = ownQuestions_.get();
     }
-    setObjectName(QStringLiteral("CDirSelectDlg"));
-    setProperty("controlId", 108);
-    setFont(dialogFont());
-    setWindowTitle(DirSelectState::caption(mode));
     createControls();
+    setWindowTitle(DirSelectState::caption(mode));
     history_ = DirSelectState::readHistory(profilePath_);
     createWindowMenu();
 
@@ -98,49 +108,16 @@ CDirSelectDlg::CDirSelectDlg(int mode, const QString& initialDir, const QString&
 CDirSelectDlg::~CDirSelectDlg() = default;
 
 void CDirSelectDlg::createControls() {
-    const auto units = DialogUnits::of(font());
-
-    auto* pathLabel = new QLabel(QStringLiteral("ディレクトリ(&D):"), this);
-    placeAt(pathLabel, units, 6, 4, 140, 10);
-    pathEdit_ = new QLineEdit(this);
-    nameControl(pathEdit_, "IDC_DIRPATH", 138);
-    placeAt(pathEdit_, units, 6, 14, 140, 12);
-    pathLabel->setBuddy(pathEdit_);
+    const auto controls = TemplateControls::build(*this, kTemplate);
+    pathEdit_ = controls.get<QLineEdit>("IDC_DIRPATH");
     pathEdit_->installEventFilter(this);
-
-    dirList_ = new CDirListBox(this);
-    nameControl(dirList_, "IDC_DIRLIST", 112);
-    placeAt(dirList_, units, 6, 30, 140, 78);
-
-    auto* driveLabel = new QLabel(QStringLiteral("ドライブ(&V):"), this);
-    placeAt(driveLabel, units, 6, 112, 140, 10);
-    driveBox_ = new CDriveComboBox(this);
-    nameControl(driveBox_, "IDC_DRIVE", 120);
-    placeAt(driveBox_, units, 6, 122, 140, 14);
-    driveLabel->setBuddy(driveBox_);
-
-    okButton_ = new QPushButton(QStringLiteral("O K"), this);
-    nameControl(okButton_, "IDCOK", 173);
-    placeAt(okButton_, units, 154, 14, 58, 15);
-    cancelButton_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    nameControl(cancelButton_, "IDCANCEL", 2);
-    placeAt(cancelButton_, units, 154, 33, 58, 15);
-    makeDirButton_ = new QPushButton(QStringLiteral("作成(&K)"), this);
-    nameControl(makeDirButton_, "IDC_MKDIR", 133);
-    placeAt(makeDirButton_, units, 154, 52, 58, 15);
-    helpButton_ = new QPushButton(QStringLiteral("ﾍﾙﾌﾟ(&H)"), this);
-    nameControl(helpButton_, "IDC_COMMAND3D1", 154);
-    placeAt(helpButton_, units, 154, 71, 58, 15);
-    // Enter is ours (keyPressEvent), not a default button's.
-    for (QPushButton* button : {okButton_, cancelButton_, makeDirButton_, helpButton_}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    xCheck_ = new QCheckBox(QStringLiteral("Xｵﾌﾟｼｮﾝ(&X)"), this);
-    nameControl(xCheck_, "IDC_CHECK3D1", 237);
-    placeAt(xCheck_, units, 154, 96, 60, 12);
-
-    setFixedSize(units.x(kWidth), units.y(kHeight));
+    dirList_ = controls.get<CDirListBox>("IDC_DIRLIST");
+    driveBox_ = controls.get<CDriveComboBox>("IDC_DRIVE");
+    okButton_ = controls.get<QPushButton>("IDCOK");
+    cancelButton_ = controls.get<QPushButton>("IDCANCEL");
+    makeDirButton_ = controls.get<QPushButton>("IDC_MKDIR");
+    helpButton_ = controls.get<QPushButton>("IDC_COMMAND3D1");
+    xCheck_ = controls.get<QCheckBox>("IDC_CHECK3D1");
 
     connect(okButton_, &QPushButton::clicked, this, &CDirSelectDlg::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &CDirSelectDlg::reject);

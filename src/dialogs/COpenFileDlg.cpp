@@ -5,7 +5,7 @@
 #include "dialogs/CDriveComboBox.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/VolumeList.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
@@ -16,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +25,35 @@
 #include <QShortcut>
 
 namespace kiri::dialogs {
+namespace {
+
+// Template 103 in dialog units; the title is the mode's. The push buttons are
+// not auto-default: Enter is ours (keyPressEvent).
+constexpr ControlTemplate kControls[] = {
+    {ControlKind::Label, nullptr, NoControlId, u"ファイル名(&N):", 6, 4, 120, 10, BuddyOfNext},
+    {ControlKind::Edit, "IDC_FILENAME", 110, nullptr, 6, 14, 120, 12},
+    {ControlKind::List, "IDC_FILELIST", 124, nullptr, 6, 30, 120, 98},
+    {ControlKind::Label, nullptr, NoControlId, u"ディレクトリ:", 132, 4, 90, 10},
+    {ControlKind::Panel, "IDC_DIRNAME", 118, nullptr, 132, 14, 92, 12, AlignLeft},
+    {ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 132, 30, 92, 98, NoStyle, nullptr,
+     &makeControl<CDirListBox>},
+    {ControlKind::Label, nullptr, NoControlId, u"ファイルの種類(&Y):", 6, 132, 120, 10,
+     BuddyOfNext},
+    {ControlKind::Combo, "IDC_FILETYPE", 126, nullptr, 6, 142, 120, 14},
+    {ControlKind::Label, nullptr, NoControlId, u"ドライブ(&V):", 132, 132, 92, 10, BuddyOfNext},
+    {ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 132, 142, 92, 14, NoStyle, nullptr,
+     &makeControl<CDriveComboBox>},
+    {ControlKind::PushButton, "IDOK", 1, u"O K", 232, 14, 52, 15, NotAutoDefault},
+    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 232, 33, 52, 15, NotAutoDefault},
+    {ControlKind::PushButton, "IDC_COMMAND3D1", 150, u"ﾍﾙﾌﾟ(&H)", 232, 52, 52, 15, NotAutoDefault},
+    {ControlKind::CheckBox, "IDC_CHECKNEW", 116, u"日付順(&T)", 232, 76, 58, 12},
+    {ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 232, 92, 58, 12},
+    {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"ｻﾌﾞDir(&S)", 232, 110, 52, 15, Hidden},
+    {ControlKind::CheckBox, "IDC_CHECKDEL", 117, u"削  除(&K)", 232, 128, 58, 12, Hidden},
+};
+constexpr DialogTemplate kTemplate{"COpenFileDlg", 103, nullptr, 292, 162, kControls};
+
+} // namespace
 
 bool MessageBoxFileQuestions::confirmOverwrite(QWidget* parent, const QString& text) {
     QApplication::beep();
@@ -48,11 +76,8 @@ COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& p
         ownQuestions_ = std::make_unique<MessageBoxFileQuestions>();
         questions_ = ownQuestions_.get();
     }
-    setObjectName(QStringLiteral("COpenFileDlg"));
-    setProperty("controlId", 103);
-    setFont(dialogFont());
-    setWindowTitle(OpenFileState::caption(mode));
     createControls();
+    setWindowTitle(OpenFileState::caption(mode));
     history_ = OpenFileState::readHistory(profilePath_);
     createWindowMenu();
 
@@ -77,76 +102,22 @@ COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& p
 COpenFileDlg::~COpenFileDlg() = default;
 
 void COpenFileDlg::createControls() {
-    const auto units = DialogUnits::of(font());
-    auto label = [&](const QString& text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        placeAt(l, units, x, y, w, 10);
-        return l;
-    };
-
-    QLabel* nameLabel = label(QStringLiteral("ファイル名(&N):"), 6, 4, 120);
-    nameEdit_ = new QLineEdit(this);
-    nameControl(nameEdit_, "IDC_FILENAME", 110);
-    placeAt(nameEdit_, units, 6, 14, 120, 12);
-    nameLabel->setBuddy(nameEdit_);
-
-    fileList_ = new QListWidget(this);
-    nameControl(fileList_, "IDC_FILELIST", 124);
+    const auto controls = TemplateControls::build(*this, kTemplate);
+    nameEdit_ = controls.get<QLineEdit>("IDC_FILENAME");
+    fileList_ = controls.get<QListWidget>("IDC_FILELIST");
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    placeAt(fileList_, units, 6, 30, 120, 98);
-
-    label(QStringLiteral("ディレクトリ:"), 132, 4, 90);
-    dirName_ = new Panel3D(this);
-    nameControl(dirName_, "IDC_DIRNAME", 118);
-    dirName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    placeAt(dirName_, units, 132, 14, 92, 12);
-
-    dirList_ = new CDirListBox(this);
-    nameControl(dirList_, "IDC_DIRLIST", 112);
-    placeAt(dirList_, units, 132, 30, 92, 98);
-
-    QLabel* typeLabel = label(QStringLiteral("ファイルの種類(&Y):"), 6, 132, 120);
-    typeBox_ = new QComboBox(this);
-    nameControl(typeBox_, "IDC_FILETYPE", 126);
-    placeAt(typeBox_, units, 6, 142, 120, 14);
-    typeLabel->setBuddy(typeBox_);
-
-    QLabel* driveLabel = label(QStringLiteral("ドライブ(&V):"), 132, 132, 92);
-    driveBox_ = new CDriveComboBox(this);
-    nameControl(driveBox_, "IDC_DRIVE", 120);
-    placeAt(driveBox_, units, 132, 142, 92, 14);
-    driveLabel->setBuddy(driveBox_);
-
-    okButton_ = new QPushButton(QStringLiteral("O K"), this);
-    nameControl(okButton_, "IDOK", 1);
-    placeAt(okButton_, units, 232, 14, 52, 15);
-    cancelButton_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    nameControl(cancelButton_, "IDCANCEL", 2);
-    placeAt(cancelButton_, units, 232, 33, 52, 15);
-    helpButton_ = new QPushButton(QStringLiteral("ﾍﾙﾌﾟ(&H)"), this);
-    nameControl(helpButton_, "IDC_COMMAND3D1", 150);
-    placeAt(helpButton_, units, 232, 52, 52, 15);
-    for (QPushButton* button : {okButton_, cancelButton_, helpButton_}) {
-        button->setAutoDefault(false);
-    }
-
-    dateCheck_ = new QCheckBox(QStringLiteral("日付順(&T)"), this);
-    nameControl(dateCheck_, "IDC_CHECKNEW", 116);
-    placeAt(dateCheck_, units, 232, 76, 58, 12);
-    xCheck_ = new QCheckBox(QStringLiteral("Xｵﾌﾟｼｮﾝ(&X)"), this);
-    nameControl(xCheck_, "IDC_CHECK3D1", 237);
-    placeAt(xCheck_, units, 232, 92, 58, 12);
-    subDirButton_ = new QPushButton(QStringLiteral("ｻﾌﾞDir(&S)"), this);
-    nameControl(subDirButton_, "IDC_COMMAND3D2", 155);
-    placeAt(subDirButton_, units, 232, 110, 52, 15);
-    subDirButton_->hide();
-    deleteCheck_ = new QCheckBox(QStringLiteral("削  除(&K)"), this);
-    nameControl(deleteCheck_, "IDC_CHECKDEL", 117);
-    placeAt(deleteCheck_, units, 232, 128, 58, 12);
-    deleteCheck_->hide();
-
-    setFixedSize(units.x(292), units.y(162));
+    dirName_ = controls.get<Panel3D>("IDC_DIRNAME");
+    dirList_ = controls.get<CDirListBox>("IDC_DIRLIST");
+    typeBox_ = controls.get<QComboBox>("IDC_FILETYPE");
+    driveBox_ = controls.get<CDriveComboBox>("IDC_DRIVE");
+    okButton_ = controls.get<QPushButton>("IDOK");
+    cancelButton_ = controls.get<QPushButton>("IDCANCEL");
+    helpButton_ = controls.get<QPushButton>("IDC_COMMAND3D1");
+    dateCheck_ = controls.get<QCheckBox>("IDC_CHECKNEW");
+    xCheck_ = controls.get<QCheckBox>("IDC_CHECK3D1");
+    subDirButton_ = controls.get<QPushButton>("IDC_COMMAND3D2");
+    deleteCheck_ = controls.get<QCheckBox>("IDC_CHECKDEL");
 
     connect(okButton_, &QPushButton::clicked, this, &COpenFileDlg::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &COpenFileDlg::reject);

@@ -200,7 +200,7 @@ void CButtonMainDlg::initialise() {
     app::SettingsStore::ApplyColourDefaults(app::MainWindowKind::ButtonPanel, settings_,
                                             environmentFor(context_.programPath));
     applyListLook();
-    topChecked_ = settings_.TopFlag != 0;
+    topChecked_ = options_.KeepOnTopWhenMinimised();
     topAction_->setChecked(topChecked_);
 
     place();
@@ -236,7 +236,7 @@ void CButtonMainDlg::initialise() {
 }
 
 bool CButtonMainDlg::startsMinimised() const {
-    return settings_.IconFlag != 0 && context_.commandLine.isEmpty();
+    return options_.StartMinimised() && context_.commandLine.isEmpty();
 }
 
 void CButtonMainDlg::applyListLook() {
@@ -277,7 +277,7 @@ void CButtonMainDlg::place() {
     }
     const int offset = 25 * context_.slot.InstanceNumber();
     QPoint topLeft;
-    if (settings_.MainFlag != 0) {
+    if (options_.RestoreWindowPlace()) {
         topLeft = QPoint(settings_.MainL + offset, settings_.MainT + offset);
     } else {
         QRect screen(0, 0, 1024, 768);
@@ -291,7 +291,7 @@ void CButtonMainDlg::place() {
 }
 
 ButtonPanelLayout CButtonMainDlg::currentLayout() const {
-    return ButtonPanelLayout::compute(width(), height(), bx_, by_, settings_.SubDirFlag == 1,
+    return ButtonPanelLayout::compute(width(), height(), bx_, by_, options_.ShowBySubdirectory(),
                                       directoryBox_->sizeHint().height());
 }
 
@@ -302,7 +302,7 @@ void CButtonMainDlg::layoutControls() {
     markedTotals_->setGeometry(layout.markedTotals);
     archiveTotals_->setGeometry(layout.archiveTotals);
     list_->setGeometry(layout.list);
-    if (settings_.SubDirFlag == 1) {
+    if (options_.ShowBySubdirectory()) {
         // The rectangle's height includes the drop-down part; the box itself
         // keeps its own height.
         QRect box = layout.directoryBox;
@@ -340,8 +340,8 @@ void CButtonMainDlg::setTopmost(bool on) {
 
 void CButtonMainDlg::updateTopmost(bool minimising) {
     if (minimising) {
-        setTopmost(topChecked_ || settings_.TopFlag != 0);
-        if (settings_.TopFlag != 0) {
+        setTopmost(topChecked_ || options_.KeepOnTopWhenMinimised());
+        if (options_.KeepOnTopWhenMinimised()) {
             topChecked_ = true;
             topAction_->setChecked(true);
         }

@@ -2,6 +2,7 @@
 
 #include "app/ProfileFile.h"
 #include "app/Settings.h"
+#include "app/SettingsView.h"
 #include "contents/ContentsWindow.h"
 #include "mainwnd/ButtonPanelLayout.h"
 #include "mainwnd/MainWindowContext.h"
@@ -135,6 +136,7 @@ private:
 
     MainWindowContext context_;
     app::Settings settings_;
+    app::SettingsView options_{settings_};
     std::unique_ptr<app::WorkDirectory> workDirectory_;
     std::unique_ptr<contents::ContentsList> contents_;
     std::unique_ptr<operations::OperationPrompts> prompts_;

@@ -1,6 +1,7 @@
 #include "operations/AskOverwrite.h"
 
 #include "app/Settings.h"
+#include "app/SettingsView.h"
 #include "contents/ArchiveEntry.h"
 
 #include <QDateTime>
@@ -26,7 +27,7 @@ bool StatusOf(const QString& path, struct stat& status) {
 QString OverwriteCheckDirectory(const QString& destination, const contents::ArchiveEntry& entry,
                                 const app::Settings& settings) {
     QString directory = WithSlash(destination);
-    if (settings.DirXFlag != 1) {
+    if (!app::SettingsView(settings).ExtractWithDirectories()) {
         return directory;
     }
     QString path = entry.Path();

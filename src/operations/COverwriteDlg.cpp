@@ -1,41 +1,54 @@
 #include "operations/COverwriteDlg.h"
 
 #include "operations/CRenameDlg.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/EnterClicksFocusedButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
-#include "widgets/TemplateButtons.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace kiri::operations {
 namespace {
 
+using dialogs::ControlKind;
 using dialogs::Panel3D;
-using dialogs::placeAt;
 
 const QString RenameTitle = QStringLiteral("解凍ファイル名変更");
 
-// Template 203 in dialog units.
-constexpr int kWidth = 245;
-constexpr int kHeight = 114;
-
-// Template order, which is also the tab order.
-constexpr dialogs::TemplateButton kButtons[5] = {
-    {"IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 42},
-    {"IDC_COMMAND3D3", 156, u"いいえ(&N)", 50, 42},
-    {"IDC_COMMAND3D5", 281, u"ﾘﾈｰﾑ(&R)", 93, 40},
-    {"IDC_COMMAND3D2", 155, u"すべて上書(&A)", 134, 60},
-    {"IDC_COMMAND3D4", 208, u"ｷｬﾝｾﾙ", 195, 42},
+// Template 203 in dialog units: the buttons first, in template order, which
+// is also the tab order (the panels take no focus); Enter is ours
+// (keyPressEvent), not a default button's. The frames lie under the texts
+// and the icon.
+constexpr unsigned kButton = dialogs::NotAutoDefault;
+constexpr unsigned kCaption = dialogs::Unframed | dialogs::AlignLeft;
+constexpr unsigned kName = dialogs::Unframed | dialogs::AlignRight;
+constexpr dialogs::ControlTemplate kControls[] = {
+    {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 96, 42, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D3", 156, u"いいえ(&N)", 50, 96, 42, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D5", 281, u"ﾘﾈｰﾑ(&R)", 93, 96, 40, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"すべて上書(&A)", 134, 96, 60, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D4", 208, u"ｷｬﾝｾﾙ", 195, 96, 42, 12, kButton},
+    {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 5, 4, 235, 86,
+     dialogs::AlignLeft | dialogs::Beneath},
+    {ControlKind::Panel, "IDC_PANEL3D9", 128, nullptr, 11, 28, 222, 55,
+     dialogs::AlignLeft | dialogs::Beneath},
+    {ControlKind::Panel, "IDC_PANEL3D2", 139, u"同名のファイルがあります、上書しますか？", 35, 12,
+     172, 10, kCaption},
+    {ControlKind::Panel, "IDC_PANEL3D3", 119, u"書庫内ﾌｧｲﾙ：", 17, 34, 49, 9, kName},
+    {ControlKind::Panel, "IDC_PANEL3D4", 113, nullptr, 67, 34, 139, 9, kCaption},
+    {ControlKind::Panel, "IDC_PANEL3D5", 121, nullptr, 67, 45, 134, 9, kCaption},
+    {ControlKind::Panel, "IDC_PANEL3D6", 140, u"解凍先ﾌｧｲﾙ：", 17, 56, 49, 9, kName},
+    {ControlKind::Panel, "IDC_PANEL3D7", 125, nullptr, 67, 56, 139, 9, kCaption},
+    {ControlKind::Panel, "IDC_PANEL3D8", 127, nullptr, 67, 67, 136, 9, kCaption},
+    {ControlKind::Picture, "IconExclamation", 202, u":/icon202.xpm", 12, 9, 32, 32,
+     dialogs::PixelSize},
 };
-constexpr int kButtonTop = 96;
-constexpr int kButtonHeight = 12;
+constexpr dialogs::DialogTemplate kTemplate{"COverwriteDlg", 203, u"ｷﾘｺ", 245, 114, kControls};
 
 // A path too long for its panel loses its middle, so that both the start
 // and the file name stay visible; the whole path is the tool tip.
@@ -72,57 +85,17 @@ COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,
         ownQuestions_ = std::make_unique<DialogRenameQuestions>();
         questions_ = ownQuestions_.get();
     }
-    setObjectName(QStringLiteral("COverwriteDlg"));
-    setProperty("controlId", 203);
-    setWindowTitle(QStringLiteral("ｷﾘｺ"));
-    setFont(dialogs::dialogFont());
-    const auto units = dialogs::DialogUnits::of(font());
-
-    // The buttons first, in template order, so that Tab follows it.
-    // Enter is ours (keyPressEvent), not a default button's.
-    const std::vector<QPushButton*> buttons =
-        dialogs::makeTemplateButtons(this, units, kButtons, kButtonTop, kButtonHeight);
-    QPushButton* yes = buttons[0];
-    QPushButton* no = buttons[1];
-    QPushButton* rename = buttons[2];
-    QPushButton* all = buttons[3];
-    QPushButton* cancel = buttons[4];
+    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    auto* yes = controls.get<QPushButton>("IDC_COMMAND3D1");
+    auto* no = controls.get<QPushButton>("IDC_COMMAND3D3");
+    auto* rename = controls.get<QPushButton>("IDC_COMMAND3D5");
+    auto* all = controls.get<QPushButton>("IDC_COMMAND3D2");
+    auto* cancel = controls.get<QPushButton>("IDC_COMMAND3D4");
     enterOrder_ = {yes, all, no, cancel, rename};
-
-    // Panels take no focus (Panel3D), so Tab goes only to the buttons.
-    auto* outer = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
-    placeAt(outer, units, 5, 4, 235, 86);
-    auto* frame = Panel3D::create(this, "IDC_PANEL3D9", 128, {}, Qt::AlignLeft, true);
-    placeAt(frame, units, 11, 28, 222, 55);
-    auto* message = Panel3D::create(this, "IDC_PANEL3D2", 139,
-                                    QStringLiteral("同名のファイルがあります、上書しますか？"),
-                                    Qt::AlignLeft, false);
-    placeAt(message, units, 35, 12, 172, 10);
-    auto* entryLabel = Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("書庫内ﾌｧｲﾙ："),
-                                       Qt::AlignRight, false);
-    placeAt(entryLabel, units, 17, 34, 49, 9);
-    auto* entryName = Panel3D::create(this, "IDC_PANEL3D4", 113, {}, Qt::AlignLeft, false);
-    placeAt(entryName, units, 67, 34, 139, 9);
-    auto* entryInfo = Panel3D::create(this, "IDC_PANEL3D5", 121, {}, Qt::AlignLeft, false);
-    placeAt(entryInfo, units, 67, 45, 134, 9);
-    auto* existingLabel = Panel3D::create(this, "IDC_PANEL3D6", 140, QStringLiteral("解凍先ﾌｧｲﾙ："),
-                                          Qt::AlignRight, false);
-    placeAt(existingLabel, units, 17, 56, 49, 9);
-    auto* existingPath = Panel3D::create(this, "IDC_PANEL3D7", 125, {}, Qt::AlignLeft, false);
-    placeAt(existingPath, units, 67, 56, 139, 9);
-    auto* existingInfo = Panel3D::create(this, "IDC_PANEL3D8", 127, {}, Qt::AlignLeft, false);
-    placeAt(existingInfo, units, 67, 67, 136, 9);
-
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("IconExclamation"));
-    icon->setProperty("controlId", 202);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icon202.xpm")));
-    icon->setGeometry(units.x(12), units.y(9), 32, 32);
-    // The frames lie under the texts and the icon.
-    outer->lower();
-    frame->stackUnder(entryLabel);
-
-    setFixedSize(units.x(kWidth), units.y(kHeight));
+    auto* entryName = controls.get<Panel3D>("IDC_PANEL3D4");
+    auto* entryInfo = controls.get<Panel3D>("IDC_PANEL3D5");
+    auto* existingPath = controls.get<Panel3D>("IDC_PANEL3D7");
+    auto* existingInfo = controls.get<Panel3D>("IDC_PANEL3D8");
 
     ShowPath(entryName, EntryName);
     entryInfo->setCaption(EntryInfo);

@@ -1,6 +1,6 @@
 #include "operations/CRenameDlg.h"
 
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
 
@@ -11,56 +11,35 @@
 namespace kiri::operations {
 namespace {
 
-using dialogs::nameControl;
-using dialogs::Panel3D;
-using dialogs::placeAt;
+using dialogs::ControlKind;
 
-// Template 205 in dialog units.
-constexpr int kWidth = 142;
-constexpr int kHeight = 70;
+// Template 205 in dialog units. Enter is ours (keyPressEvent), not a default
+// button's.
+constexpr unsigned kName = dialogs::Unframed | dialogs::AlignRight;
+constexpr dialogs::ControlTemplate kControls[] = {
+    {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 4, 4, 134, 40, dialogs::AlignLeft},
+    {ControlKind::Panel, "IDC_PANEL3D2", 139, u"書庫内ﾌｧｲﾙ名：", 8, 12, 60, 10, kName},
+    {ControlKind::Panel, "IDC_PANEL3D4", 113, u"ABCDEFGH.IJK", 69, 12, 63, 10,
+     dialogs::Unframed | dialogs::AlignLeft},
+    {ControlKind::Panel, "IDC_PANEL3D3", 119, u"新しいﾌｧｲﾙ名：", 8, 27, 60, 10, kName},
+    {ControlKind::Edit, "IDC_NEWNAME", 138, nullptr, 69, 26, 63, 12},
+    {ControlKind::PushButton, "IDC_OK", 114, u"O K", 22, 50, 46, 14, dialogs::NotAutoDefault},
+    {ControlKind::PushButton, "IDC_CANCEL", 115, u"ｷｬﾝｾﾙ", 74, 50, 46, 14, dialogs::NotAutoDefault},
+};
+constexpr dialogs::DialogTemplate kTemplate{"CRenameDlg", 205, u"解凍ファイル名変更",
+                                            142,          70,  kControls};
 
 } // namespace
 
 CRenameDlg::CRenameDlg(QWidget* parent) : QDialog(parent) {
     dialogs::PrepareResources();
-    setObjectName(QStringLiteral("CRenameDlg"));
-    setProperty("controlId", 205);
-    setWindowTitle(QStringLiteral("解凍ファイル名変更"));
-    setFont(dialogs::dialogFont());
-    const auto units = dialogs::DialogUnits::of(font());
-
-    auto* frame = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
-    placeAt(frame, units, 4, 4, 134, 40);
-    auto* oldLabel = Panel3D::create(this, "IDC_PANEL3D2", 139, QStringLiteral("書庫内ﾌｧｲﾙ名："),
-                                     Qt::AlignRight, false);
-    placeAt(oldLabel, units, 8, 12, 60, 10);
-    oldName_ = Panel3D::create(this, "IDC_PANEL3D4", 113, QStringLiteral("ABCDEFGH.IJK"),
-                               Qt::AlignLeft, false);
-    placeAt(oldName_, units, 69, 12, 63, 10);
-    auto* newLabel = Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("新しいﾌｧｲﾙ名："),
-                                     Qt::AlignRight, false);
-    placeAt(newLabel, units, 8, 27, 60, 10);
-
-    nameEdit_ = new QLineEdit(this);
-    nameControl(nameEdit_, "IDC_NEWNAME", 138);
+    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    oldName_ = controls.get<dialogs::Panel3D>("IDC_PANEL3D4");
+    nameEdit_ = controls.get<QLineEdit>("IDC_NEWNAME");
     nameEdit_->setMaxLength(MaxNameLength);
-    placeAt(nameEdit_, units, 69, 26, 63, 12);
-
-    auto* ok = new QPushButton(QStringLiteral("O K"), this);
-    nameControl(ok, "IDC_OK", 114);
-    placeAt(ok, units, 22, 50, 46, 14);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    nameControl(cancel, "IDC_CANCEL", 115);
-    placeAt(cancel, units, 74, 50, 46, 14);
-    // Enter is ours (keyPressEvent), not a default button's.
-    for (QPushButton* button : {ok, cancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    setFixedSize(units.x(kWidth), units.y(kHeight));
-
-    connect(ok, &QPushButton::clicked, this, &CRenameDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+    connect(controls.get<QPushButton>("IDC_OK"), &QPushButton::clicked, this, &CRenameDlg::accept);
+    connect(controls.get<QPushButton>("IDC_CANCEL"), &QPushButton::clicked, this,
+            [this] { done(0); });
 }
 
 void CRenameDlg::pushMembers() {

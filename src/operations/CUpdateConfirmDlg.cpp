@@ -1,71 +1,55 @@
 #include "operations/CUpdateConfirmDlg.h"
 
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/EnterClicksFocusedButton.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
-#include "widgets/TemplateButtons.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 namespace kiri::operations {
 namespace {
 
-using dialogs::Panel3D;
-using dialogs::placeAt;
+using dialogs::ControlKind;
 
-// Template 199 in dialog units.
-constexpr int kWidth = 222;
-constexpr int kHeight = 78;
-
-constexpr dialogs::TemplateButton kButtons[4] = {
-    {"IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 48},
-    {"IDC_COMMAND3D2", 155, u"すべて更新(&A)", 57, 60},
-    {"IDC_COMMAND3D3", 156, u"いいえ(&N)", 119, 48},
-    {"IDCANCEL", 2, u"ｷｬﾝｾﾙ", 169, 46},
+// Template 199 in dialog units: the buttons first, in template order, which
+// is also the tab order. Enter is ours (keyPressEvent), not a default
+// button's. The frame lies under the texts and the icon.
+constexpr unsigned kButton = dialogs::NotAutoDefault;
+constexpr unsigned kCaption = dialogs::Unframed | dialogs::AlignLeft;
+constexpr dialogs::ControlTemplate kControls[] = {
+    {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 60, 48, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"すべて更新(&A)", 57, 60, 60, 12, kButton},
+    {ControlKind::PushButton, "IDC_COMMAND3D3", 156, u"いいえ(&N)", 119, 60, 48, 12, kButton},
+    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 169, 60, 46, 12, kButton},
+    {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 5, 4, 212, 50,
+     dialogs::AlignLeft | dialogs::Beneath},
+    {ControlKind::Panel, "IDC_PANEL3D2", 139, u"が修正されています。", 35, 12, 176, 10, kCaption},
+    {ControlKind::Panel, "IDC_PANEL3D3", 119, u"書庫内ファイルを更新しますか？", 35, 32, 176, 10,
+     kCaption},
+    {ControlKind::Picture, "IconExclamation", 202, u":/icon202.xpm", 12, 9, 32, 32,
+     dialogs::PixelSize},
 };
-constexpr int kButtonTop = 60;
-constexpr int kButtonHeight = 12;
+constexpr dialogs::DialogTemplate kTemplate{"CUpdateConfirmDlg", 199, u"ｷﾘｺ", 222, 78, kControls};
 
 } // namespace
 
 CUpdateConfirmDlg::CUpdateConfirmDlg(QWidget* parent) : QDialog(parent) {
     dialogs::PrepareResources();
-    setObjectName(QStringLiteral("CUpdateConfirmDlg"));
-    setProperty("controlId", 199);
-    setWindowTitle(QStringLiteral("ｷﾘｺ"));
-    setFont(dialogs::dialogFont());
-    const auto units = dialogs::DialogUnits::of(font());
+    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    auto* yes = controls.get<QPushButton>("IDC_COMMAND3D1");
+    auto* all = controls.get<QPushButton>("IDC_COMMAND3D2");
+    auto* no = controls.get<QPushButton>("IDC_COMMAND3D3");
+    enterButtons_ = {yes, all, no};
+    message_ = controls.get<dialogs::Panel3D>("IDC_PANEL3D2");
 
-    // Enter is ours (keyPressEvent), not a default button's.
-    const std::vector<QPushButton*> buttons =
-        dialogs::makeTemplateButtons(this, units, kButtons, kButtonTop, kButtonHeight);
-    enterButtons_ = {buttons[0], buttons[1], buttons[2]};
-
-    auto* frame = Panel3D::create(this, "IDC_PANEL3D1", 109, {}, Qt::AlignLeft, true);
-    placeAt(frame, units, 5, 4, 212, 50);
-    message_ = Panel3D::create(this, "IDC_PANEL3D2", 139, QStringLiteral("が修正されています。"),
-                               Qt::AlignLeft, false);
-    placeAt(message_, units, 35, 12, 176, 10);
-    auto* question =
-        Panel3D::create(this, "IDC_PANEL3D3", 119, QStringLiteral("書庫内ファイルを更新しますか？"),
-                        Qt::AlignLeft, false);
-    placeAt(question, units, 35, 32, 176, 10);
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("IconExclamation"));
-    icon->setProperty("controlId", 202);
-    icon->setPixmap(QPixmap(QStringLiteral(":/icon202.xpm")));
-    icon->setGeometry(units.x(12), units.y(9), 32, 32);
-    frame->lower();
-    setFixedSize(units.x(kWidth), units.y(kHeight));
-
-    connect(buttons[0], &QPushButton::clicked, this, [this] { answer(0, 1); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { answer(1, 1); });
-    connect(buttons[2], &QPushButton::clicked, this, [this] { answer(2, 1); });
-    connect(buttons[3], &QPushButton::clicked, this, [this] { answer(3, 0); });
-    buttons[0]->setFocus();
+    connect(yes, &QPushButton::clicked, this, [this] { answer(0, 1); });
+    connect(all, &QPushButton::clicked, this, [this] { answer(1, 1); });
+    connect(no, &QPushButton::clicked, this, [this] { answer(2, 1); });
+    connect(controls.get<QPushButton>("IDCANCEL"), &QPushButton::clicked, this,
+            [this] { answer(3, 0); });
+    yes->setFocus();
 }
 
 int CUpdateConfirmDlg::Run(QWidget* parent, const QString& message) {

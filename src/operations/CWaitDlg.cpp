@@ -1,7 +1,7 @@
 #include "operations/CWaitDlg.h"
 
 #include "operations/OperationWindowShowing.h"
-#include "widgets/DialogUnits.h"
+#include "widgets/DialogTemplate.h"
 #include "widgets/Panel3D.h"
 
 #include <QCloseEvent>
@@ -10,23 +10,18 @@ namespace kiri::operations {
 
 namespace {
 
-// Template 142 in dialog units.
-constexpr int Width = 160;
-constexpr int Height = 36;
+// Template 142 in dialog units: one panel filling the window.
+constexpr dialogs::ControlTemplate kControls[] = {
+    {dialogs::ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 0, 0, 160, 36, dialogs::WordWrap},
+};
+constexpr dialogs::DialogTemplate kTemplate{nullptr, 142, nullptr, 160, 36, kControls};
 
 } // namespace
 
 CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent) {
     setModal(false);
-    setFont(dialogs::dialogFont());
-    const auto units = dialogs::DialogUnits::of(font());
-    setFixedSize(units.x(Width), units.y(Height));
-    panel_ = new dialogs::Panel3D(this);
-    dialogs::nameControl(panel_, "IDC_PANEL3D1", 109);
-    panel_->setAlignment(Qt::AlignCenter);
-    panel_->setTextFormat(Qt::PlainText);
-    panel_->setWordWrap(true);
-    dialogs::placeAt(panel_, units, 0, 0, Width, Height);
+    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    panel_ = controls.get<dialogs::Panel3D>("IDC_PANEL3D1");
 }
 
 void CWaitDlg::UpdateData() {

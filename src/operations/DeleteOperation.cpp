@@ -131,7 +131,7 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
             return outcome;
         }
         outcome.Deleted = marked;
-        if (settings_.EndFlag == 1) {
+        if (options_.ShowCompletionMessage()) {
             prompts_.Message(CompletionFormat.arg(marked), DoneTitle, MessageIcon::Information,
                              MessageButtons::Ok, true);
         }
@@ -184,7 +184,8 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
         tally.Failed(firstFailedMember, firstFailure, int(named.size()) - outcome.Deleted);
     }
     outcome.Failed = tally.FailedCount();
-    tally.Report(prompts_, settings_.EndFlag == 1, CompletionFormat, DoneTitle, DeleteVerb);
+    tally.Report(prompts_, options_.ShowCompletionMessage(), CompletionFormat, DoneTitle,
+                 DeleteVerb);
     return outcome;
 }
 

@@ -110,16 +110,17 @@ QString ExtractOperation::ArchiveDirectory() const {
 
 void ExtractOperation::ExtractCommand() {
     const QString archiveDirectory = ArchiveDirectory();
-    const QString start = settings_.DirFlag == 1    ? settings_.DefDir
-                          : settings_.OpenFlag == 1 ? archiveDirectory
-                                                    : settings_.DirPath;
+    const QString start = options_.ExtractStartsInDefault()       ? settings_.DefDir
+                          : options_.ExtractStartsBesideArchive() ? archiveDirectory
+                                                                  : settings_.DirPath;
     QString destination;
-    if (settings_.UnpackOpen == 1) {
+    if (options_.ExtractBesideArchive()) {
         destination = archiveDirectory;
-    } else if (settings_.UnpackFlag == 0 && !settings_.DefDir.isEmpty()) {
+    } else if (!options_.AskExtractDirectory() && !settings_.DefDir.isEmpty()) {
         destination = settings_.DefDir;
     } else {
-        const auto choice = prompts_.ChooseExtractDirectory(start, settings_.DirXFlag == 1);
+        const auto choice =
+            prompts_.ChooseExtractDirectory(start, options_.ExtractWithDirectories());
         if (!choice) {
             window_.FocusList();
             return;
@@ -162,7 +163,7 @@ ExtractOutcome ExtractOperation::ExtractEntries(const QString& received) {
     state.Destination = received;
     const QString destination = withSlash(received);
 
-    const bool stoppable = settings_.StopFlag == 1 && !zip;
+    const bool stoppable = options_.OfferStopButton() && !zip;
     std::optional<app::StoppableRunModes> modes;
     if (stoppable) {
         modes.emplace(door_, app::StoppableRunModes::Operation::Extraction);
@@ -211,8 +212,8 @@ ExtractOutcome ExtractOperation::ExtractEntries(const QString& received) {
     outcome.Failed = tally.FailedCount();
     if (outcome.Ending == ExtractOutcome::End::Finished) {
         // ZIP extractions never had a completion message; their failures show.
-        tally.Report(prompts_, settings_.EndFlag == 1 && !zip, CompletionFormat, ExtractTitle,
-                     ExtractVerb);
+        tally.Report(prompts_, options_.ShowCompletionMessage() && !zip, CompletionFormat,
+                     ExtractTitle, ExtractVerb);
     } else if (tally.FailedCount() > 0) {
         tally.Report(prompts_, false, CompletionFormat, ExtractTitle, ExtractVerb);
     }
@@ -233,7 +234,7 @@ bool ExtractOperation::extractLzhEntry(const contents::ArchiveEntry& entry,
                                        bool& overwriteAll, ProgressWindow& progress,
                                        ProgressState& state, ExtractOutcome& outcome,
                                        RunTally& tally, bool& cancelled) {
-    const bool xOption = settings_.DirXFlag == 1;
+    const bool xOption = options_.ExtractWithDirectories();
     const QString fileName = contents::EntryFileName(entry);
     if (NameReachesOtherMembers(entry.Path(), listed_)) {
         // It would bring other members along and overwrite files without a question.
@@ -309,7 +310,7 @@ void ExtractOperation::extractZipEntry(const contents::ArchiveEntry& entry,
                                        RunTally& tally) {
     const QString directory = memberDirectory(entry);
     QString target = destination;
-    if (!directory.isEmpty() && settings_.DirXFlag == 1) {
+    if (!directory.isEmpty() && options_.ExtractWithDirectories()) {
         target = destination + directory;
         // A failure shows in the run that follows.
         QDir().mkpath(target);

@@ -2,6 +2,7 @@
 
 #include "app/ArchiverLibrary.h"
 #include "app/Settings.h"
+#include "app/SettingsView.h"
 #include "operations/AskOverwrite.h"
 #include "operations/OperationPrompts.h"
 #include "operations/OperationWindow.h"
@@ -65,6 +66,7 @@ private:
 
     app::ArchiverLibrary& door_;
     app::Settings& settings_;
+    app::SettingsView options_{settings_};
     OperationWindow& window_;
     OperationPrompts& prompts_;
     app::MainWindowKind windowKind_;

@@ -31,11 +31,11 @@ PackOperation::PackOperation(app::ArchiverLibrary& door, app::Settings& settings
 }
 
 void PackOperation::PackCommand() {
-    const QString start = settings_.PackFlag == 1 && !settings_.DefPack.isEmpty()
+    const QString start = options_.PackStartsInDefault() && !settings_.DefPack.isEmpty()
                               ? settings_.DefPack
                               : settings_.PackPath;
     const auto choice =
-        prompts_.ChoosePackFiles(start, settings_.DateFlag != 0, settings_.FileXFlag != 0);
+        prompts_.ChoosePackFiles(start, options_.FileListByDate(), options_.PackXOptionChecked());
     if (!choice) {
         window_.FocusList();
         return;
@@ -84,12 +84,12 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     state.Caption = PackCaption;
     state.ArchiveName = PathText(archiveFile);
     std::optional<app::StoppableRunModes> modes;
-    if (settings_.StopFlag == 1) {
+    if (options_.OfferStopButton()) {
         modes.emplace(door_, app::StoppableRunModes::Operation::Packing);
         state.StopEnabled = true;
     }
     const QString switches =
-        settings_.FileXFlag == 1
+        options_.PackWithPaths()
             ? (windowKind_ == app::MainWindowKind::PullDownMenu ? QStringLiteral("a -x ")
                                                                 : QStringLiteral("a -x1 "))
             : QStringLiteral("a ");
@@ -140,8 +140,8 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     modes.reset();
     outcome.Packed = tally.DoneCount();
     outcome.Failed = tally.FailedCount();
-    tally.Report(prompts_, !stopped && settings_.EndFlag == 1, CompletionFormat, PackTitle,
-                 PackVerb);
+    tally.Report(prompts_, !stopped && options_.ShowCompletionMessage(), CompletionFormat,
+                 PackTitle, PackVerb);
     if (!stopped && deleteOption && !packed.isEmpty()) {
         const auto answer =
             prompts_.Message(QStringLiteral("圧縮したファイルを削除します。"), PackTitle,
@@ -213,8 +213,8 @@ PackOutcome PackOperation::packDirectoryMode() {
     wait->Show(PackCaption, QStringLiteral("サブディレクトリを圧縮しています。\n"
                                            "しばらくお待ちください。"));
     const DirectoryCommand command =
-        DirectoryModeCommand(ArchiveCommandArgument(window_), directory, settings_.PathFlag == 1,
-                             recursive, windowKind_);
+        DirectoryModeCommand(ArchiveCommandArgument(window_), directory,
+                             options_.PackDirectoryWithAbsolutePaths(), recursive, windowKind_);
     if (!command.workingDirectory.isEmpty()) {
         const QFileInfo info(command.workingDirectory);
         if (!info.isDir() || !info.isExecutable()) {

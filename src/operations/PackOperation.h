@@ -2,6 +2,7 @@
 
 #include "app/ArchiverLibrary.h"
 #include "app/Settings.h"
+#include "app/SettingsView.h"
 #include "operations/OperationPrompts.h"
 #include "operations/OperationWindow.h"
 
@@ -54,6 +55,7 @@ private:
 
     app::ArchiverLibrary& door_;
     app::Settings& settings_;
+    app::SettingsView options_{settings_};
     OperationWindow& window_;
     OperationPrompts& prompts_;
     bool& archiveModified_;

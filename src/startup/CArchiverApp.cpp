@@ -3,6 +3,7 @@
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
+#include "app/Version.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "widgets/Resources.h"
 
@@ -71,7 +72,12 @@ QString CArchiverApp::HelpText() {
 }
 
 QString CArchiverApp::VersionText() {
-    return QStringLiteral("kiri Ver 2.41\n");
+    return QStringLiteral("kiri Ver %1\n").arg(QString::fromLatin1(Version));
+}
+
+void CArchiverApp::NameApplication() {
+    QApplication::setApplicationName(QStringLiteral("kiri"));
+    QApplication::setApplicationVersion(QString::fromLatin1(Version));
 }
 
 CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)

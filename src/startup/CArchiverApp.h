@@ -31,6 +31,8 @@ public:
     static CommandLine ParseCommandLine(const QStringList& arguments);
     static QString HelpText();
     static QString VersionText();
+    // The application's name and version, set once the QApplication exists.
+    static void NameApplication();
 
     // Where a copy keeps its files; empty fields take the default places.
     struct Places {

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kiri"));
-    QApplication::setApplicationVersion(QStringLiteral("2.41"));
+    CArchiverApp::NameApplication();
     kiri::app::ArchiverLibraryImpl door;
     CArchiverApp::Places places;
     places.programPath = QApplication::applicationFilePath();

@@ -27,7 +27,9 @@ void placeAt(QWidget* widget, const DialogUnits& units, int x, int y, int width,
 
 void nameControl(QWidget* widget, const char* name, int id) {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setProperty("controlId", id);
+    if (id != NoControlId) {
+        widget->setProperty("controlId", id);
+    }
 }
 
 } // namespace kiri::dialogs

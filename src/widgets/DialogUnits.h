@@ -27,8 +27,11 @@ QFont dialogFont();
 // Places `widget` at a template rectangle given in dialog units.
 void placeAt(QWidget* widget, const DialogUnits& units, int x, int y, int width, int height);
 
-// Gives a control its template name and number, so tests and the window's
-// own code find it by name.
+// A control without a template number (IDC_STATIC).
+inline constexpr int NoControlId = -1;
+
+// Gives a control its template name and number (the controlId property, left
+// unset for NoControlId), so tests and the window's own code find it by name.
 void nameControl(QWidget* widget, const char* name, int id);
 
 } // namespace kiri::dialogs

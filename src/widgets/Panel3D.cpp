@@ -1,7 +1,5 @@
 #include "widgets/Panel3D.h"
 
-#include "widgets/DialogUnits.h"
-
 #include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
@@ -14,18 +12,6 @@ Panel3D::Panel3D(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
-}
-
-Panel3D* Panel3D::create(QWidget* parent, const char* name, int id, const QString& caption,
-                         Qt::Alignment alignment, bool framed) {
-    auto* panel = new Panel3D(parent);
-    nameControl(panel, name, id);
-    panel->setCaption(caption);
-    panel->setAlignment(alignment | Qt::AlignVCenter);
-    if (!framed) {
-        panel->setFrameStyle(QFrame::NoFrame);
-    }
-    return panel;
 }
 
 void Panel3D::setCaption(const QString& caption) {

@@ -11,10 +11,6 @@ class Panel3D : public QLabel {
     Q_OBJECT
 public:
     explicit Panel3D(QWidget* parent = nullptr);
-    // A panel of a dialog template: named and numbered, with its caption and
-    // alignment (centred vertically); `framed` false leaves the frame off.
-    static Panel3D* create(QWidget* parent, const char* name, int id, const QString& caption,
-                           Qt::Alignment alignment, bool framed);
 
     QString caption() const { return text(); }
     void setCaption(const QString& caption);

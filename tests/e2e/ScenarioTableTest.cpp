@@ -189,7 +189,7 @@ QString versionShown(CButtonMainDlg&) {
         return QStringLiteral("%1 has no version panel").arg(DescribeWindow(about));
     }
     const QString caption = panel->caption();
-    return caption.contains(QStringLiteral("2.41"))
+    return caption == QStringLiteral("Ver " KIRI_VERSION)
                ? QString()
                : QStringLiteral("the version panel reads \"%1\"").arg(caption);
 }

@@ -384,7 +384,7 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
         qobject_cast<QDialog*>(modal)->accept();
     });
     window.runCommand(CButtonMainDlg::VersionInformation);
-    EXPECT_EQ(version, "Ver 2.41");
+    EXPECT_EQ(version, QStringLiteral("Ver " KIRI_VERSION));
 
     window.runCommand(CButtonMainDlg::HelpContents);
     ASSERT_NE(kiri::dialogs::HelpWindow::existing(), nullptr);
@@ -553,7 +553,6 @@ TEST(CArchiverAppCommandLine, OptionsAndArchive) {
         EXPECT_EQ(parsed.action, action) << arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.archive, archive);
     }
-    EXPECT_TRUE(CArchiverApp::VersionText().contains("2.41"));
 }
 
 } // namespace

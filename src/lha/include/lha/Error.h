@@ -1,22 +1,10 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "common/ArchiveErrors.h"
 
 namespace kiri::lha {
 
-// One member cannot be read or written (bad data, bad CRC, unsafe path);
-// the archive's other members are still usable.
-class MemberError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The archive as a whole cannot be used: not an LZH file, unreadable,
-// or a change to it could not be completed.
-class ArchiveError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using kiri::ArchiveError;
+using kiri::MemberError;
 
 } // namespace kiri::lha
