@@ -23,6 +23,45 @@ struct ArchiverLibraryImpl::LockWait {
 
 namespace {
 
+MemberOutcome::Kind kindOf(lha::MemberOutcome::Kind kind) {
+    using Lha = lha::MemberOutcome::Kind;
+    switch (kind) {
+    case Lha::Extracted:
+        return MemberOutcome::Kind::Extracted;
+    case Lha::Skipped:
+        return MemberOutcome::Kind::Skipped;
+    case Lha::NotNewer:
+        return MemberOutcome::Kind::NotNewer;
+    case Lha::Added:
+        return MemberOutcome::Kind::Added;
+    case Lha::Replaced:
+        return MemberOutcome::Kind::Replaced;
+    case Lha::Deleted:
+        return MemberOutcome::Kind::Deleted;
+    case Lha::Tested:
+        return MemberOutcome::Kind::Tested;
+    case Lha::Failed:
+        break;
+    }
+    return MemberOutcome::Kind::Failed;
+}
+
+RunRecords recordsOf(lha::CommandResult& result) {
+    RunRecords records;
+    const lha::CommandCounts& counts = result.counts;
+    records.counts = {counts.listed,   counts.extracted, counts.tested,  counts.added,
+                      counts.replaced, counts.deleted,   counts.skipped, counts.failed};
+    records.members.reserve(result.members.size());
+    for (lha::MemberOutcome& member : result.members) {
+        std::string line =
+            member.kind == lha::MemberOutcome::Kind::Failed ? member.failureLine() : std::string();
+        records.members.push_back({kindOf(member.kind), std::move(member.path),
+                                   std::move(member.reason), std::move(line)});
+    }
+    records.reason = std::move(result.reason);
+    return records;
+}
+
 bool onWidgetApplicationThread() {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     return application != nullptr && QThread::currentThread() == application->thread();
@@ -88,8 +127,10 @@ ArchiverRun ArchiverLibraryImpl::runOnce(ArchiveKind kind, const std::string& co
         }
         return !wait->abandoned.load();
     };
-    auto result = lha::runCommand(command, workingDirectory, hooks);
-    return {result.status, std::move(result.output), std::move(result.warnings)};
+    lha::CommandResult result = lha::runCommand(command, workingDirectory, hooks);
+    ArchiverRun run(result.status, std::move(result.output), std::move(result.warnings));
+    run.records = recordsOf(result);
+    return run;
 }
 
 bool ArchiverLibraryImpl::zipAvailable() const {

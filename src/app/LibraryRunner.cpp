@@ -76,9 +76,10 @@ ArchiverRun LibraryRunner::callSerialised(const Call& call) {
     try {
         return call();
     } catch (const std::exception& error) {
-        return {2, std::string("the archiver library failed: ") + error.what()};
+        return ArchiverRun::CouldNotRun(std::string("the archiver library failed: ") +
+                                        error.what());
     } catch (...) {
-        return {2, "the archiver library failed"};
+        return ArchiverRun::CouldNotRun("the archiver library failed");
     }
 }
 

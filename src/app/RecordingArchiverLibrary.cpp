@@ -2,6 +2,42 @@
 
 namespace kiri::app {
 
+ArchiverRun RecordingArchiverLibrary::Answer(int result, std::string output,
+                                             std::vector<MemberOutcome> members,
+                                             std::string reason) {
+    RunRecords records;
+    for (const MemberOutcome& member : members) {
+        RunCounts& counts = records.counts;
+        switch (member.kind) {
+        case MemberOutcome::Kind::Extracted:
+            ++counts.extracted;
+            break;
+        case MemberOutcome::Kind::Skipped:
+        case MemberOutcome::Kind::NotNewer:
+            ++counts.skipped;
+            break;
+        case MemberOutcome::Kind::Added:
+            ++counts.added;
+            break;
+        case MemberOutcome::Kind::Replaced:
+            ++counts.replaced;
+            break;
+        case MemberOutcome::Kind::Deleted:
+            ++counts.deleted;
+            break;
+        case MemberOutcome::Kind::Tested:
+            ++counts.tested;
+            break;
+        case MemberOutcome::Kind::Failed:
+            ++counts.failed;
+            break;
+        }
+    }
+    records.members = std::move(members);
+    records.reason = std::move(reason);
+    return {result, std::move(output), std::move(records)};
+}
+
 void RecordingArchiverLibrary::script(const std::string& command, ArchiverRun answer) {
     scripted_[command].push_back(std::move(answer));
 }

@@ -16,8 +16,15 @@ namespace kiri::app {
 // A run's answer is, first that applies: the next answer scripted for its
 // exact command text (the last one scripted for a command keeps answering);
 // the next answer of the queue; the default answer (result 0, no output).
+// An answer carries records as the real door's runs do (see Answer()); one
+// with text alone stands for a ZIP module bound the old way.
 class RecordingArchiverLibrary : public ArchiverLibrary {
 public:
+    // An answer with records: the outcomes given, their counts, and for
+    // result 2 the reason; `output` is the text beside them.
+    static ArchiverRun Answer(int result, std::string output,
+                              std::vector<MemberOutcome> members = {}, std::string reason = {});
+
     struct Call {
         enum class Type { Run, BackgroundMode, CursorMode };
         Type type = Type::Run;

@@ -1,5 +1,7 @@
 #include "app/ZipModuleBinding.h"
 
+#include "unzip/UnzipModule.h"
+
 #include <cstring>
 #include <dlfcn.h>
 #include <system_error>
@@ -43,13 +45,29 @@ ZipModuleBinding::Search ZipModuleBinding::Search::forProgram() {
     return search;
 }
 
-ZipModuleBinding::ZipModuleBinding(const Search& search) {
+struct ZipModuleBinding::SessionEntries {
+    decltype(&UnZipOpenSession) open = nullptr;
+    decltype(&UnZipCloseSession) close = nullptr;
+    decltype(&UnZipSessionSetBackGroundMode) setBackgroundMode = nullptr;
+    decltype(&UnZipSessionSetCursorMode) setCursorMode = nullptr;
+    decltype(&UnZipRunSession) run = nullptr;
+    decltype(&UnZipSessionOutput) output = nullptr;
+    decltype(&UnZipSessionOutcomes) outcomes = nullptr;
+    decltype(&UnZipSessionListed) listed = nullptr;
+    decltype(&UnZipSessionReason) reason = nullptr;
+};
+
+ZipModuleBinding::ZipModuleBinding(const Search& search)
+    : sessionEntries_(std::make_unique<SessionEntries>()) {
     if (load(search)) {
         bindEntries();
     }
 }
 
 ZipModuleBinding::~ZipModuleBinding() {
+    if (session_ != nullptr) {
+        sessionEntries_->close(session_);
+    }
     if (handle_ != nullptr) {
         dlclose(handle_);
     }
@@ -99,6 +117,9 @@ void ZipModuleBinding::bindEntries() {
         return;
     }
     version_ = getVersion != nullptr ? getVersion() : 0;
+    if (openSession()) {
+        return;
+    }
     if (version_ < 60) {
         return; // older modules keep their own modes
     }
@@ -110,10 +131,96 @@ void ZipModuleBinding::bindEntries() {
     }
 }
 
+bool ZipModuleBinding::openSession() {
+    if (version_ < UNZIP_SESSION_VERSION) {
+        return false;
+    }
+    SessionEntries found;
+    found.open = entry<decltype(found.open)>(handle_, "UnZipOpenSession");
+    found.close = entry<decltype(found.close)>(handle_, "UnZipCloseSession");
+    found.setBackgroundMode =
+        entry<decltype(found.setBackgroundMode)>(handle_, "UnZipSessionSetBackGroundMode");
+    found.setCursorMode =
+        entry<decltype(found.setCursorMode)>(handle_, "UnZipSessionSetCursorMode");
+    found.run = entry<decltype(found.run)>(handle_, "UnZipRunSession");
+    found.output = entry<decltype(found.output)>(handle_, "UnZipSessionOutput");
+    found.outcomes = entry<decltype(found.outcomes)>(handle_, "UnZipSessionOutcomes");
+    found.listed = entry<decltype(found.listed)>(handle_, "UnZipSessionListed");
+    found.reason = entry<decltype(found.reason)>(handle_, "UnZipSessionReason");
+    if (!found.open || !found.close || !found.setBackgroundMode || !found.setCursorMode ||
+        !found.run || !found.output || !found.outcomes || !found.listed || !found.reason) {
+        return false; // a module that claims sessions without them is bound the old way
+    }
+    session_ = found.open();
+    if (session_ == nullptr) {
+        return false;
+    }
+    *sessionEntries_ = found;
+    sessionEntries_->setBackgroundMode(session_, 0);
+    sessionEntries_->setCursorMode(session_, 1);
+    return true;
+}
+
+namespace {
+
+MemberOutcome::Kind kindOf(int kind) {
+    switch (kind) {
+    case UNZIP_EXTRACTED:
+        return MemberOutcome::Kind::Extracted;
+    case UNZIP_SKIPPED:
+        return MemberOutcome::Kind::Skipped;
+    default:
+        return MemberOutcome::Kind::Failed;
+    }
+}
+
+std::size_t& countOf(RunCounts& counts, MemberOutcome::Kind kind) {
+    switch (kind) {
+    case MemberOutcome::Kind::Extracted:
+        return counts.extracted;
+    case MemberOutcome::Kind::Skipped:
+        return counts.skipped;
+    default:
+        return counts.failed;
+    }
+}
+
+} // namespace
+
 ArchiverRun ZipModuleBinding::run(const std::string& command) const {
     if (unZip_ == nullptr) {
-        return {2, absentReason_};
+        return ArchiverRun::CouldNotRun(absentReason_);
     }
+    return session_ != nullptr ? runInSession(command) : runOldWay(command);
+}
+
+ArchiverRun ZipModuleBinding::runInSession(const std::string& command) const {
+    std::lock_guard lock(sessionMutex_);
+    const SessionEntries& entries = *sessionEntries_;
+    const int status = entries.run(session_, command.c_str());
+    unsigned long size = 0;
+    const char* text = entries.output(session_, &size);
+    RunRecords records;
+    records.counts.listed = entries.listed(session_);
+    unsigned long count = 0;
+    const UnZipOutcome* outcomes = entries.outcomes(session_, &count);
+    records.members.reserve(count);
+    for (unsigned long i = 0; i < count; ++i) {
+        const UnZipOutcome& outcome = outcomes[i];
+        const MemberOutcome::Kind kind = kindOf(outcome.kind);
+        ++countOf(records.counts, kind);
+        records.members.push_back({kind, outcome.path ? outcome.path : "",
+                                   outcome.reason ? outcome.reason : "",
+                                   outcome.line ? outcome.line : ""});
+    }
+    if (const char* reason = entries.reason(session_); reason != nullptr) {
+        records.reason = reason;
+    }
+    return {status, std::string(text != nullptr ? text : "", text != nullptr ? size : 0),
+            std::move(records)};
+}
+
+ArchiverRun ZipModuleBinding::runOldWay(const std::string& command) const {
     const bool wholeOutputKept = lastOutputSize_ != nullptr && copyLastOutput_ != nullptr;
     std::string buffer(wholeOutputKept ? firstBufferSize : singleBufferSize, '\0');
     ArchiverRun run;

@@ -17,10 +17,12 @@ namespace {
 const QString ZipMissingText = QStringLiteral("UnZip.DLLが組み込まれていません!");
 const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
 
-// The first line of a library's failure output, which says why it failed,
-// in Japanese.
-QString failureReason(const std::string& output) {
-    const QString text = QString::fromUtf8(output.data(), qsizetype(output.size())).trimmed();
+// Why a listing run failed, in Japanese: its records' first failure, or
+// the first line of the text of a run without records (a ZIP module bound
+// the old way).
+QString failureReason(const app::ArchiverRun& run) {
+    const std::string& line = run.records ? run.records->FirstFailureLine() : run.output;
+    const QString text = QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed();
     return app::LibraryReason::Japanese(text.section(u'\n', 0, 0).trimmed()).left(300);
 }
 
@@ -113,7 +115,7 @@ bool ContentsList::ListArchive(const QString& path) {
     if (!result.ok) {
         QString message = result.message;
         if (run.result != 0) {
-            const QString reason = failureReason(run.output);
+            const QString reason = failureReason(run);
             if (!reason.isEmpty()) {
                 message += u'\n' + reason;
             }

@@ -6,6 +6,7 @@
 #include "operations/RunTally.h"
 
 #include <QSet>
+#include <algorithm>
 #include <system_error>
 
 namespace kiri::operations {
@@ -21,6 +22,15 @@ const QString DeleteVerb = QStringLiteral("削除");
 
 qsizetype utf8Length(const QString& text) {
     return text.toUtf8().size();
+}
+
+// The names of a run's batch of `inBatch` that went, by its records (a name
+// may take several members of one path), or all of them when it succeeded.
+int deletedBy(const app::ArchiverRun& run, int inBatch) {
+    if (run.records) {
+        return std::min(int(run.records->counts.deleted), inBatch);
+    }
+    return run.result == 0 ? inBatch : 0;
 }
 
 } // namespace
@@ -150,21 +160,22 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
         }
     }
     int deletedByRuns = 0;
+    bool runFailed = false;
     QString firstFailedMember;
-    std::string firstFailure;
+    QString firstReason;
     for (const QString& command : DeleteCommands(ArchiveCommandArgument(window_), named)) {
         const app::ArchiverRun run = door_.run(app::ArchiveKind::Lzh, command.toStdString());
         ++outcome.Runs;
         const int inBatch = int(contents::SplitCommandPaths(command).size()) - 3;
-        if (run.result == 0) {
-            deletedByRuns += inBatch;
-        } else if (firstFailure.empty()) {
-            firstFailure = run.output.empty() ? std::string("?") : run.output;
+        deletedByRuns += deletedBy(run, inBatch);
+        if (run.result != 0 && !runFailed) {
+            runFailed = true;
+            firstReason = RunTally::Reason(run);
             firstFailedMember = contents::SplitCommandPaths(command).value(3);
         }
     }
 
-    if (!named.isEmpty() && !fs::exists(archive) && firstFailure.empty()) {
+    if (!named.isEmpty() && !fs::exists(archive) && !runFailed) {
         // The library removes an archive left without members: nothing to list.
         outcome.WholeArchive = true;
         outcome.Deleted = int(named.size());
@@ -180,8 +191,8 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
         outcome.Deleted = deletedByRuns;
     }
     tally.Done(outcome.Deleted);
-    if (!firstFailure.empty() && outcome.Deleted < int(named.size())) {
-        tally.Failed(firstFailedMember, firstFailure, int(named.size()) - outcome.Deleted);
+    if (runFailed && outcome.Deleted < int(named.size())) {
+        tally.FailedWith(firstFailedMember, firstReason, int(named.size()) - outcome.Deleted);
     }
     outcome.Failed = tally.FailedCount();
     tally.Report(prompts_, options_.ShowCompletionMessage(), CompletionFormat, DoneTitle,

@@ -37,6 +37,17 @@ QString memberDirectory(const contents::ArchiveEntry& entry) {
     return slash > 0 ? path.left(slash + 1) : QString();
 }
 
+// Whether a run that succeeded wrote its member: its records say. A run
+// without them (a ZIP module bound the old way) is judged by the file it was
+// to write, or `writesElsewhere` when it writes a free name of its own.
+bool extractedByRun(const app::ArchiverRun& run, const FileSnapshot& before,
+                    const fs::path& expected, bool writesElsewhere = false) {
+    if (run.records) {
+        return run.records->counts.extracted > 0;
+    }
+    return FileSnapshot::Of(expected).WrittenSince(before) || writesElsewhere;
+}
+
 } // namespace
 
 ExtractOperation::ExtractOperation(app::ArchiverLibrary& door, app::Settings& settings,
@@ -282,13 +293,11 @@ bool ExtractOperation::extractLzhEntry(const contents::ArchiveEntry& entry,
         door_.run(app::ArchiveKind::Lzh, command.toStdString(), {}, progress.InputWindow());
     ++outcome.Runs;
     if (run.result != 0) {
-        tally.Failed(fileName, run.output);
+        tally.Failed(fileName, run);
         return false;
     }
-    const FileSnapshot after = FileSnapshot::Of(expected);
     // -m2 writes a free name of its own when the name is taken.
-    const bool renamedByLibrary = settings_.mOption == 2 && before.Exists();
-    if (!after.WrittenSince(before) && !renamedByLibrary) {
+    if (!extractedByRun(run, before, expected, settings_.mOption == 2 && before.Exists())) {
         return false; // skipped by the library's policy (-m1: not newer)
     }
     if (rename) {
@@ -323,10 +332,10 @@ void ExtractOperation::extractZipEntry(const contents::ArchiveEntry& entry,
     const FileSnapshot before = FileSnapshot::Of(expected);
     const app::ArchiverRun run = door_.run(app::ArchiveKind::Zip, command.toStdString());
     if (run.result != 0) {
-        tally.Failed(fileName, run.output);
+        tally.Failed(fileName, run);
         return;
     }
-    if (FileSnapshot::Of(expected).WrittenSince(before)) {
+    if (extractedByRun(run, before, expected)) {
         tally.Done();
     }
 }

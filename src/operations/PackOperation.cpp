@@ -125,8 +125,8 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
             progress->InputWindow());
         ++outcome.Runs;
         if (run.result != 0) {
-            tally.Failed(QFileInfo(file).fileName(), run.output);
-        } else if (ReportsAdded(run.output)) {
+            tally.Failed(QFileInfo(file).fileName(), run);
+        } else if (RunTally::Added(run) > 0) {
             tally.Done();
             packed << file;
         }
@@ -156,18 +156,6 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
     markNewArchiveModified();
     outcome.Finished = !stopped;
     return outcome;
-}
-
-bool PackOperation::ReportsAdded(const std::string& output) {
-    // The library reports each member it wrote on a line of its own.
-    for (std::size_t line = 0; line < output.size();) {
-        if (output.compare(line, 6, "added ") == 0) {
-            return true;
-        }
-        const std::size_t end = output.find('\n', line);
-        line = end == std::string::npos ? output.size() : end + 1;
-    }
-    return false;
 }
 
 bool PackOperation::HasSubdirectory(const QString& directory) {
@@ -229,7 +217,7 @@ PackOutcome PackOperation::packDirectoryMode() {
     outcome.Runs = 1;
     RunTally tally;
     if (run.result != 0) {
-        tally.Failed(QDir(directory).dirName(), run.output);
+        tally.Failed(QDir(directory).dirName(), run);
     } else {
         tally.Done();
     }

@@ -44,8 +44,6 @@ public:
                                                  bool recursive, app::MainWindowKind windowKind);
     // Whether `directory` holds a subdirectory (a real one, not a link).
     static bool HasSubdirectory(const QString& directory);
-    // Whether a run's report tells of a member it wrote ("added ...").
-    static bool ReportsAdded(const std::string& output);
 
 private:
     PackOutcome packFileMode(const QStringList& files, bool deleteOption);

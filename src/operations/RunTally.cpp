@@ -6,8 +6,8 @@
 
 namespace kiri::operations {
 
-void RunTally::Failed(const QString& name, const std::string& output, int members) {
-    FailedWith(name, Reason(output), members);
+void RunTally::Failed(const QString& name, const app::ArchiverRun& run, int members) {
+    FailedWith(name, Reason(run), members);
 }
 
 void RunTally::FailedWith(const QString& name, const QString& reason, int members) {
@@ -74,6 +74,37 @@ QString RunTally::ReasonLine(const std::string& output) {
 QString RunTally::Reason(const std::string& output) {
     // Translated whole, then cut: a cut line would match no known form.
     return app::LibraryReason::Japanese(ReasonLine(output)).left(300);
+}
+
+QString RunTally::Reason(const app::ArchiverRun& run) {
+    if (!run.records) {
+        return Reason(run.output);
+    }
+    const std::string line = run.records->FirstFailureLine();
+    return app::LibraryReason::Japanese(QString::fromUtf8(line.data(), qsizetype(line.size())))
+        .left(300);
+}
+
+namespace {
+
+// Report lines of the text that begin with `start`.
+std::size_t linesStarting(const std::string& output, std::string_view start) {
+    std::size_t count = 0;
+    for (std::size_t line = 0; line < output.size();) {
+        count += output.compare(line, start.size(), start) == 0 ? 1 : 0;
+        const std::size_t end = output.find('\n', line);
+        line = end == std::string::npos ? output.size() : end + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+std::size_t RunTally::Added(const app::ArchiverRun& run) {
+    if (run.records) {
+        return run.records->counts.added + run.records->counts.replaced;
+    }
+    return linesStarting(run.output, "added ");
 }
 
 } // namespace kiri::operations

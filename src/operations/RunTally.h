@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/ArchiverLibrary.h"
 #include "operations/OperationPrompts.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 namespace kiri::operations {
@@ -13,8 +15,8 @@ namespace kiri::operations {
 class RunTally {
 public:
     void Done(int members = 1) { done_ += members; }
-    // A run for `name` failed; `output` is the library's text with the reason.
-    void Failed(const QString& name, const std::string& output, int members = 1);
+    // A run for `name` failed; the reason is the run's first failure.
+    void Failed(const QString& name, const app::ArchiverRun& run, int members = 1);
     // A failure the operation found itself (a copy that could not be written).
     void FailedWith(const QString& name, const QString& reason, int members = 1);
 
@@ -31,6 +33,13 @@ public:
     // only the failure message shows.
     void Report(OperationPrompts& prompts, bool showCompletion, const QString& completionFormat,
                 const QString& title, const QString& verb) const;
+
+    // Why a run failed, in Japanese: its records' first failure, or for a
+    // run without records (a ZIP module bound the old way) its text's.
+    static QString Reason(const app::ArchiverRun& run);
+    // Members an LZH run really added or replaced: from its records, or for
+    // a run without them from its text's report lines.
+    static std::size_t Added(const app::ArchiverRun& run);
 
     // The first line of a library's output that says why a run failed, as
     // the library wrote it, and in Japanese.

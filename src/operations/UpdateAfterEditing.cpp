@@ -70,8 +70,9 @@ RepackOutcome UpdateAfterEditing::RepackEditedEntries() {
         const app::ArchiverRun run = door_.run(app::ArchiveKind::Lzh, command.toStdString());
         ++outcome.Runs;
         if (run.result != 0) {
-            tally.Failed(slot.Name, run.output);
-        } else if (FileSnapshot::Of(archiveFile).WrittenSince(before)) {
+            tally.Failed(slot.Name, run);
+        } else if (run.records ? RunTally::Added(run) > 0
+                               : FileSnapshot::Of(archiveFile).WrittenSince(before)) {
             tally.Done();
             if (IsNewArchive(window_)) {
                 archiveModified_ = true;

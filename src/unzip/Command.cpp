@@ -91,15 +91,28 @@ std::uint32_t fileMode(const Member& member) {
     return mode;
 }
 
-// A file in the way without -o is left alone; like kiri-lha's skipped
-// members this is no failure.
-std::string leftAlone(const std::filesystem::path& destination) {
-    return "    skipped: " + destination.string() + " (exists; -o replaces it)\n";
+// The report line of one member and what it was.
+struct Extracted {
+    std::string line;
+    MemberOutcome::Kind kind = MemberOutcome::Kind::Extracted;
+    std::string reason;
+};
+
+Extracted extractedLine(std::string line) {
+    return {std::move(line), MemberOutcome::Kind::Extracted, {}};
 }
 
-// Extracts one member; returns the line for the report. Throws MemberError.
-std::string extractOne(const ZipArchive& archive, std::size_t index, const TargetDirectory& target,
-                       const ExtractRequest& request) {
+// A file in the way without -o is left alone; like kiri-lha's skipped
+// members this is no failure.
+Extracted leftAlone(const std::filesystem::path& destination) {
+    return {"    skipped: " + destination.string() + " (exists; -o replaces it)\n",
+            MemberOutcome::Kind::Skipped, "exists; -o replaces it"};
+}
+
+// Extracts one member; returns its line for the report, empty when there is
+// nothing to tell. Throws MemberError.
+Extracted extractOne(const ZipArchive& archive, std::size_t index, const TargetDirectory& target,
+                     const ExtractRequest& request) {
     const Member& member = archive.members()[index];
     std::vector<std::string> directory;
     std::string name;
@@ -122,7 +135,7 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
             for (const auto& component : directory) {
                 created /= component;
             }
-            return "   creating: " + created.string() + "/\n";
+            return extractedLine("   creating: " + created.string() + "/\n");
         }
         name = directory.back();
         directory.pop_back();
@@ -142,7 +155,7 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
         if (!target.writeSymlink(parent.get(), name, link, request.overwrite)) {
             return leftAlone(destination);
         }
-        return "    linking: " + destination.string() + " -> " + link + "\n";
+        return extractedLine("    linking: " + destination.string() + " -> " + link + "\n");
     }
     bool written = target.writeFile(
         parent.get(), name,
@@ -154,7 +167,7 @@ std::string extractOne(const ZipArchive& archive, std::size_t index, const Targe
     if (!written) {
         return leftAlone(destination);
     }
-    return " extracting: " + destination.string() + "\n";
+    return extractedLine(" extracting: " + destination.string() + "\n");
 }
 
 // Gives extracted directory members their permissions and times once their
@@ -189,7 +202,14 @@ void finishDirectories(const ZipArchive& archive, const TargetDirectory& target,
 }
 
 CommandResult commandError(const std::string& reason) {
-    return {2, reason + "\n"};
+    return {2, reason + "\n", 0, {}, reason};
+}
+
+void failMember(CommandResult& result, const std::string& name, const std::string& reason) {
+    MemberOutcome outcome{MemberOutcome::Kind::Failed, name, reason};
+    result.output += outcome.failureLine() + "\n";
+    result.status = 1;
+    result.members.push_back(std::move(outcome));
 }
 
 std::filesystem::path resolved(const std::string& path, const std::filesystem::path& base) {
@@ -204,8 +224,12 @@ CommandResult listArchive(const std::filesystem::path& archivePath, ListingStyle
     std::lock_guard lock(state.mutex);
     try {
         const ZipArchive& archive = archiveAt(state, archivePath);
-        return {0, style == ListingStyle::Verbose ? verboseListing(archive.members())
-                                                  : readableListing(archive.members())};
+        return {0,
+                style == ListingStyle::Verbose ? verboseListing(archive.members())
+                                               : readableListing(archive.members()),
+                archive.members().size(),
+                {},
+                {}};
     } catch (const ArchiveError& error) {
         return commandError(archivePath.string() + ": " + error.what());
     }
@@ -222,13 +246,17 @@ CommandResult extractMembers(const ExtractRequest& request) {
         std::vector<std::size_t> directories;
         auto extract = [&](std::size_t index, const std::string& shownName) {
             try {
-                result.output += extractOne(archive, index, target, request);
+                Extracted done = extractOne(archive, index, target, request);
+                if (!done.line.empty()) {
+                    result.output += done.line;
+                    result.members.push_back(
+                        {done.kind, archive.members()[index].path, std::move(done.reason)});
+                }
                 if (!request.junkPaths && archive.members()[index].isDirectory()) {
                     directories.push_back(index);
                 }
             } catch (const MemberError& error) {
-                result.output += "error: " + shownName + ": " + error.what() + "\n";
-                result.status = 1;
+                failMember(result, shownName, error.what());
             }
         };
         if (request.names.empty()) {
@@ -239,6 +267,8 @@ CommandResult extractMembers(const ExtractRequest& request) {
                 if (!seen.insert(path).second) {
                     result.output +=
                         "    skipped: " + path + " (an earlier member has this name)\n";
+                    result.members.push_back(
+                        {MemberOutcome::Kind::Skipped, path, "an earlier member has this name"});
                     continue;
                 }
                 extract(i, path);
@@ -247,15 +277,15 @@ CommandResult extractMembers(const ExtractRequest& request) {
         for (const auto& name : request.names) {
             auto index = archive.find(name);
             if (!index) {
-                result.output += "error: " + name + ": no such member\n";
-                result.status = 1;
+                failMember(result, name, "no such member");
                 continue;
             }
             extract(*index, name);
         }
         finishDirectories(archive, target, directories);
     } catch (const ArchiveError& error) {
-        result.output += request.archive.string() + ": " + error.what() + "\n";
+        result.reason = request.archive.string() + ": " + error.what();
+        result.output += result.reason + "\n";
         result.status = 2;
     }
     return result;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,9 +41,124 @@ unsigned long copyOut(const std::string& text, char* output, unsigned long outpu
     return length;
 }
 
+// One command run, nothing unwinding into the caller's C frames.
+kiri::unzip::CommandResult runGuarded(const char* command) {
+    if (!command) {
+        return {2, "no command given\n", 0, {}, "no command given"};
+    }
+    try {
+        return kiri::unzip::runCommand(command);
+    } catch (const std::exception& error) {
+        const std::string reason = std::string("the command failed: ") + error.what();
+        return {2, reason + "\n", 0, {}, reason};
+    }
+}
+
+int outcomeKind(kiri::unzip::MemberOutcome::Kind kind) {
+    switch (kind) {
+    case kiri::unzip::MemberOutcome::Kind::Extracted:
+        return UNZIP_EXTRACTED;
+    case kiri::unzip::MemberOutcome::Kind::Skipped:
+        return UNZIP_SKIPPED;
+    case kiri::unzip::MemberOutcome::Kind::Failed:
+        break;
+    }
+    return UNZIP_FAILED;
+}
+
 } // namespace
 
+// A caller's session: its modes and what its last run gave, which the
+// records point into.
+struct UnZipSession {
+    int backgroundMode = 0;
+    int cursorMode = 1;
+    kiri::unzip::CommandResult result;
+    std::vector<std::string> failureLines;
+    std::vector<UnZipOutcome> outcomes;
+
+    void take(kiri::unzip::CommandResult run) {
+        outcomes.clear();
+        failureLines.clear();
+        result = std::move(run);
+        // Reserved first: the records point into the lines.
+        failureLines.reserve(result.members.size());
+        outcomes.reserve(result.members.size());
+        for (const auto& member : result.members) {
+            const bool failed = member.kind == kiri::unzip::MemberOutcome::Kind::Failed;
+            failureLines.push_back(failed ? member.failureLine() : std::string());
+            outcomes.push_back({outcomeKind(member.kind), member.path.c_str(),
+                                member.reason.c_str(), failureLines.back().c_str()});
+        }
+    }
+};
+
 extern "C" {
+
+UnZipSession* UnZipOpenSession(void) {
+    try {
+        return new UnZipSession;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void UnZipCloseSession(UnZipSession* session) {
+    delete session;
+}
+
+void UnZipSessionSetBackGroundMode(UnZipSession* session, int flag) {
+    if (session) {
+        session->backgroundMode = flag;
+    }
+}
+
+void UnZipSessionSetCursorMode(UnZipSession* session, int flag) {
+    if (session) {
+        session->cursorMode = flag;
+    }
+}
+
+int UnZipRunSession(UnZipSession* session, const char* command) {
+    if (!session) {
+        return 2;
+    }
+    try {
+        session->take(runGuarded(command));
+    } catch (const std::bad_alloc&) {
+        session->take({2, "out of memory\n", 0, {}, "out of memory"});
+    }
+    return session->result.status;
+}
+
+const char* UnZipSessionOutput(const UnZipSession* session, unsigned long* size) {
+    if (!session) {
+        if (size) {
+            *size = 0;
+        }
+        return "";
+    }
+    if (size) {
+        *size = session->result.output.size();
+    }
+    return session->result.output.c_str();
+}
+
+const UnZipOutcome* UnZipSessionOutcomes(const UnZipSession* session, unsigned long* count) {
+    const std::size_t n = session ? session->outcomes.size() : 0;
+    if (count) {
+        *count = n;
+    }
+    return n > 0 ? session->outcomes.data() : nullptr;
+}
+
+unsigned long UnZipSessionListed(const UnZipSession* session) {
+    return session ? session->result.listed : 0;
+}
+
+const char* UnZipSessionReason(const UnZipSession* session) {
+    return session ? session->result.reason.c_str() : "";
+}
 
 unsigned short UnZipGetVersion(void) {
     return kiri::unzip::moduleVersionNumber;
@@ -57,15 +173,7 @@ void UnZipSetCursorMode(int flag) {
 }
 
 int UnZip(const char* command, char* output, unsigned long outputSize) {
-    kiri::unzip::CommandResult result{2, "no command given\n"};
-    // Nothing may unwind into the caller's C frames.
-    try {
-        if (command) {
-            result = kiri::unzip::runCommand(command);
-        }
-    } catch (const std::exception& error) {
-        result = {2, std::string("the command failed: ") + error.what() + "\n"};
-    }
+    kiri::unzip::CommandResult result = runGuarded(command);
     LastOutput& last = lastOutput();
     std::lock_guard lock(last.mutex);
     last.text = std::move(result.output);

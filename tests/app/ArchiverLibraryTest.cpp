@@ -111,8 +111,10 @@ TEST(ArchiverLibraryBinding, VersionDecidesTheModeCalls) {
         unsigned version;
         const char* calls;
     };
+    // None of them has sessions: each is bound the old way, its runs text alone.
     for (const Case& c : {Case{KIRI_TEST_MODULE_59, 59, ""},
-                          Case{KIRI_TEST_MODULE_60, 60, "background 0;cursor 1;"}}) {
+                          Case{KIRI_TEST_MODULE_60, 60, "background 0;cursor 1;"},
+                          Case{KIRI_TEST_MODULE_110, 110, "background 0;cursor 1;"}}) {
         SCOPED_TRACE(c.module);
         TempDir dir;
         auto module = installModule(dir.path(), c.module);
@@ -121,11 +123,17 @@ TEST(ArchiverLibraryBinding, VersionDecidesTheModeCalls) {
         EXPECT_EQ(door.zipModule().version(), c.version);
         EXPECT_EQ(door.zipModule().loadedFrom(), module.string());
         EXPECT_EQ(moduleLog(module), c.calls);
+        EXPECT_FALSE(door.zipModule().sessions());
 
         // An old module still runs commands.
         auto run = door.run(ArchiveKind::Zip, "-lv /x/a.zip");
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.output, "-lv /x/a.zip");
+        EXPECT_FALSE(run.records);
+        auto failed = door.run(ArchiveKind::Zip, "fail");
+        EXPECT_EQ(failed.result, 1);
+        EXPECT_EQ(failed.output, "failed on purpose");
+        EXPECT_FALSE(failed.records);
     }
 }
 
@@ -234,17 +242,35 @@ TEST(ArchiverLibraryRun, RealZipModuleListsAndExtractsARealArchive) {
     ASSERT_TRUE(door.zipAvailable()) << door.zipModule().absentReason();
     EXPECT_EQ(door.zipModule().loadedFrom(), realModule.string());
     EXPECT_GE(door.zipModule().version(), 60u);
+    EXPECT_TRUE(door.zipModule().sessions());
 
     auto listing = door.run(ArchiveKind::Zip, "-lv " + archive.string());
     EXPECT_EQ(listing.result, 0) << listing.output;
     EXPECT_NE(listing.output.find("^a.txt"), std::string::npos) << listing.output;
     EXPECT_NE(listing.output.find("^dir/b.txt"), std::string::npos) << listing.output;
+    ASSERT_TRUE(listing.records);
+    EXPECT_EQ(listing.records->counts.listed, 3u); // a.txt, dir/, dir/b.txt
 
     fs::create_directories(dir / "out");
     auto extract = door.run(ArchiveKind::Zip, " -xv -o -j " + archive.string() + " " +
-                                                  (dir / "out").string() + "/ dir/b.txt");
-    EXPECT_EQ(extract.result, 0) << extract.output;
+                                                  (dir / "out").string() + "/ dir/b.txt no.txt");
+    EXPECT_EQ(extract.result, 1) << extract.output;
     EXPECT_EQ(test::readFile(dir / "out" / "b.txt"), test::sampleText(5000, 1));
+    // The records say what the text says.
+    ASSERT_TRUE(extract.records);
+    EXPECT_EQ(extract.records->counts.extracted, 1u);
+    EXPECT_EQ(extract.records->counts.failed, 1u);
+    ASSERT_EQ(extract.records->members.size(), 2u);
+    EXPECT_EQ(extract.records->members[0].kind, MemberOutcome::Kind::Extracted);
+    EXPECT_EQ(extract.records->members[0].path, "dir/b.txt");
+    EXPECT_EQ(extract.records->members[1].kind, MemberOutcome::Kind::Failed);
+    EXPECT_EQ(extract.records->FirstFailureLine(), "error: no.txt: no such member");
+    EXPECT_NE(extract.output.find("\nerror: no.txt: no such member\n"), std::string::npos);
+
+    auto missing = door.run(ArchiveKind::Zip, "-lv " + (dir / "missing.zip").string());
+    EXPECT_EQ(missing.result, 2);
+    ASSERT_TRUE(missing.records);
+    EXPECT_EQ(missing.records->reason + "\n", missing.output);
 
     // A listing far longer than the old 64000-byte buffer comes back whole.
     std::map<std::string, std::string> many;

@@ -1,5 +1,6 @@
 #include "app/LibraryReason.h"
 
+#include "app/ArchiverLibraryImpl.h"
 #include "app/ZipModuleBinding.h"
 #include "lha/CommandInterpreter.h"
 #include "operations/RunTally.h"
@@ -431,6 +432,18 @@ void ExpectJapanese(const std::string& output, const QString& expected,
                                   << ShownReason(output).toStdString() << " from " << output;
 }
 
+// The same for a run through the door: the reason its records give is the
+// one its text gives.
+void ExpectJapanese(const ArchiverRun& run, const QString& expected,
+                    std::vector<std::string> carried) {
+    ASSERT_TRUE(run.records) << run.output;
+    EXPECT_NE(run.result, 0) << run.output;
+    EXPECT_EQ(operations::RunTally::Reason(run).toStdString(),
+              ShownReason(run.output).toStdString())
+        << run.output;
+    ExpectJapanese(run.output, expected, std::move(carried));
+}
+
 void FlipByte(const fs::path& file, std::uintmax_t at) {
     test::Bytes bytes = test::readBytes(file);
     ASSERT_LT(at, bytes.size());
@@ -439,6 +452,7 @@ void FlipByte(const fs::path& file, std::uintmax_t at) {
 }
 
 TEST(LibraryReasonRuns, LzhLibraryFailuresShowInJapanese) {
+    ArchiverLibraryImpl door(ZipModuleBinding::Search{{}, false});
     TempDir dir;
     // Random bytes do not shrink: the member is stored, so a changed byte is
     // a CRC error.
@@ -451,31 +465,33 @@ TEST(LibraryReasonRuns, LzhLibraryFailuresShowInJapanese) {
 
     const std::string out = (dir / "out").string() + "/";
     const std::string missing = (dir / "missing.lzh").string();
-    ExpectJapanese(lha::runCommand("l -x " + missing).output, u"ファイルを開けません"_s, {missing});
+    ExpectJapanese(door.run(ArchiveKind::Lzh, "l -x " + missing), u"ファイルを開けません"_s,
+                   {missing});
 
     test::writeFile(dir / "notes.lzh", "plain text, no archive at all\n");
     const std::string notes = (dir / "notes.lzh").string();
-    ExpectJapanese(lha::runCommand("l -x " + notes).output, u"LZH書庫ではありません"_s, {notes});
+    ExpectJapanese(door.run(ArchiveKind::Lzh, "l -x " + notes), u"LZH書庫ではありません"_s,
+                   {notes});
 
     const fs::path corrupt = dir / "corrupt.lzh";
     fs::copy_file(arc, corrupt);
     FlipByte(corrupt, fs::file_size(corrupt) - 2); // the last data byte, before the end mark
-    ExpectJapanese(lha::runCommand("e " + corrupt.string() + " " + out).output, u"CRCエラーです"_s,
-                   {"data.bin"});
+    ExpectJapanese(door.run(ArchiveKind::Lzh, "e " + corrupt.string() + " " + out),
+                   u"CRCエラーです"_s, {"data.bin"});
 
     const fs::path cut = dir / "cut.lzh";
     fs::copy_file(arc, cut);
     fs::resize_file(cut, fs::file_size(cut) - 100);
-    ExpectJapanese(lha::runCommand("e " + cut.string() + " " + out).output,
+    ExpectJapanese(door.run(ArchiveKind::Lzh, "e " + cut.string() + " " + out),
                    u"書庫が途中で切れています"_s, {"data.bin"});
 
     // A file where the member's directory is to be made.
     test::writeFile(dir / "in-the-way" / "docs", "a file, not a directory\n");
     ExpectJapanese(
-        lha::runCommand("x " + treeArc + " " + (dir / "in-the-way").string() + "/").output,
+        door.run(ArchiveKind::Lzh, "x " + treeArc + " " + (dir / "in-the-way").string() + "/"),
         u"ディレクトリではない"_s, {"docs/b.txt", "docs"});
 
-    ExpectJapanese(lha::runCommand("l -z " + arc).output, u"スイッチ -z は使えません"_s, {});
+    ExpectJapanese(door.run(ArchiveKind::Lzh, "l -z " + arc), u"スイッチ -z は使えません"_s, {});
 }
 
 // A stored ZIP archive of one member whose headers record a wrong CRC.
@@ -516,18 +532,18 @@ TEST(LibraryReasonRuns, ZipModuleFailuresShowInJapanese) {
     TempDir dir;
 
     const std::string missing = (dir / "missing.zip").string();
-    ExpectJapanese(module.run("-lv " + missing).output, u"ファイルを開けません"_s, {missing});
+    ExpectJapanese(module.run("-lv " + missing), u"ファイルを開けません"_s, {missing});
 
     test::writeFile(dir / "notes.zip", std::string(200, 'x'));
     const std::string notes = (dir / "notes.zip").string();
-    ExpectJapanese(module.run("-lv " + notes).output, u"ZIP書庫ではありません"_s, {notes});
+    ExpectJapanese(module.run("-lv " + notes), u"ZIP書庫ではありません"_s, {notes});
 
     const std::string crc = (dir / "crc.zip").string();
     test::writeFile(crc, ZipWithWrongCrc("a.txt", "alpha beta gamma\n"));
     const std::string out = (dir / "out").string() + "/";
-    ExpectJapanese(module.run(" -xv -o -j " + crc + " " + out + " a.txt").output,
-                   u"CRCエラーです"_s, {"a.txt"});
-    ExpectJapanese(module.run(" -xv -o -j " + crc + " " + out + " b.txt").output,
+    ExpectJapanese(module.run(" -xv -o -j " + crc + " " + out + " a.txt"), u"CRCエラーです"_s,
+                   {"a.txt"});
+    ExpectJapanese(module.run(" -xv -o -j " + crc + " " + out + " b.txt"),
                    u"書庫の中にありません"_s, {"b.txt"});
 }
 

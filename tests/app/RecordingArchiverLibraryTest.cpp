@@ -35,6 +35,36 @@ TEST(RecordingArchiverLibrary, AnswersFromTheScriptThenTheQueueThenTheDefault) {
     }
 }
 
+TEST(RecordingArchiverLibrary, ScriptedAnswersReplayTheirRecords) {
+    using Kind = MemberOutcome::Kind;
+    RecordingArchiverLibrary library;
+    library.script("a x.lzh  b c d", RecordingArchiverLibrary::Answer(
+                                         1, "text",
+                                         {{Kind::Added, "b", "", ""},
+                                          {Kind::NotNewer, "c", "", ""},
+                                          {Kind::Failed, "d", "no such file", "d: no such file"},
+                                          {Kind::Replaced, "e", "", ""}}));
+    library.queue(RecordingArchiverLibrary::Answer(2, "cannot run\n", {}, "cannot run"));
+    library.queue({0, "text alone"});
+
+    const ArchiverRun added = library.run(ArchiveKind::Lzh, "a x.lzh  b c d");
+    ASSERT_TRUE(added.records);
+    const RunCounts& counts = added.records->counts;
+    EXPECT_EQ(added.output, "text");
+    EXPECT_EQ(added.records->members.size(), 4u);
+    EXPECT_EQ(counts.added, 1u);
+    EXPECT_EQ(counts.replaced, 1u);
+    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.failed, 1u);
+    EXPECT_EQ(added.records->FirstFailureLine(), "d: no such file");
+
+    const ArchiverRun refused = library.run(ArchiveKind::Lzh, "other");
+    ASSERT_TRUE(refused.records);
+    EXPECT_EQ(refused.records->FirstFailureLine(), "cannot run");
+    // An answer of text alone has no records, as an old ZIP module's runs.
+    EXPECT_FALSE(library.run(ArchiveKind::Zip, "other").records);
+}
+
 TEST(RecordingArchiverLibrary, RecordsRunsAndModeCallsInOrder) {
     RecordingArchiverLibrary library;
     library.setZipAvailable(false);

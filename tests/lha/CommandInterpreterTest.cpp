@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -701,4 +702,187 @@ TEST_F(CommandInterpreterTest, NamesThatMeetGiveEachPathOnceAndTheArchiveIsNotTa
             << round;
         EXPECT_EQ(paths.size(), round == 0 ? 1109u : 1110u) << round;
     }
+}
+
+namespace {
+
+using Kind = MemberOutcome::Kind;
+
+// The line of the text an outcome stands for.
+std::string lineOf(const MemberOutcome& outcome, char command) {
+    switch (outcome.kind) {
+    case Kind::Extracted:
+        return "extracted " + outcome.path;
+    case Kind::Skipped:
+        return "skipped   " + outcome.path + (outcome.reason.empty() ? "" : ": " + outcome.reason);
+    case Kind::NotNewer:
+        return command == 'e' ? "skipped   " + outcome.path + ": " + outcome.reason
+                              : "not newer " + outcome.path;
+    case Kind::Added:
+    case Kind::Replaced:
+        return "added     " + outcome.path;
+    case Kind::Deleted:
+        return "deleted " + outcome.path;
+    case Kind::Tested:
+        return "OK      " + outcome.path;
+    case Kind::Failed:
+        break;
+    }
+    return outcome.failureLine();
+}
+
+// Every line of a command's text that tells a member or a failure has its
+// outcome, in the same order, and the counts are the outcomes'.
+void expectRecordsMatchText(const CommandResult& result, char command) {
+    std::vector<std::string> told;
+    for (std::size_t start = 0; start < result.output.size();) {
+        const std::size_t end = result.output.find('\n', start);
+        const std::string line = result.output.substr(start, end - start);
+        start = end == std::string::npos ? result.output.size() : end + 1;
+        const bool summary =
+            line.ends_with(" skipped") || line.ends_with(" tested OK") || line == "nothing to add";
+        if (!summary) {
+            told.push_back(line);
+        }
+    }
+    std::vector<std::string> done, failed;
+    CommandCounts counts;
+    for (const MemberOutcome& outcome : result.members) {
+        (outcome.kind == Kind::Failed ? failed : done).push_back(lineOf(outcome, command));
+        counts.extracted += outcome.kind == Kind::Extracted;
+        counts.skipped += outcome.kind == Kind::Skipped || outcome.kind == Kind::NotNewer;
+        counts.added += outcome.kind == Kind::Added;
+        counts.replaced += outcome.kind == Kind::Replaced;
+        counts.deleted += outcome.kind == Kind::Deleted;
+        counts.tested += outcome.kind == Kind::Tested;
+        counts.failed += outcome.kind == Kind::Failed;
+    }
+    // The text tells the members done, then the failures.
+    std::vector<std::string> expected = done;
+    expected.insert(expected.end(), failed.begin(), failed.end());
+    EXPECT_EQ(told, expected) << result.output;
+    EXPECT_EQ(result.counts.extracted, counts.extracted);
+    EXPECT_EQ(result.counts.skipped, counts.skipped);
+    EXPECT_EQ(result.counts.added, counts.added);
+    EXPECT_EQ(result.counts.replaced, counts.replaced);
+    EXPECT_EQ(result.counts.deleted, counts.deleted);
+    EXPECT_EQ(result.counts.tested, counts.tested);
+    EXPECT_EQ(result.counts.failed, counts.failed);
+}
+
+struct Told {
+    Kind kind;
+    std::string path;
+    std::string reason;
+    bool operator==(const Told&) const = default;
+};
+
+std::vector<Told> toldOf(const CommandResult& result) {
+    std::vector<Told> told;
+    for (const MemberOutcome& outcome : result.members) {
+        told.push_back({outcome.kind, outcome.path, outcome.reason});
+    }
+    return told;
+}
+
+} // namespace
+
+TEST_F(CommandInterpreterTest, RecordsOfARunMatchItsText) {
+    packFixture();
+    const std::time_t past = std::time(nullptr) - 7200;
+    const fs::path dest = dir / "dest";
+    const std::string target = " " + dest.string() + "/ ";
+    writeFile(work / "new.txt", "new\n");
+    writeFile(work / "old.txt", "old\n");
+    struct Case {
+        std::function<void()> before;
+        std::string command;
+        int status;
+        std::vector<Told> told;
+    } cases[] = {
+        {[&] { writeFile(dest / "a.txt", "in the way"); },
+         "e -m0 -p " + arc + target + "a.txt src/main.c",
+         0,
+         {{Kind::Skipped, "a.txt", "already exists"}, {Kind::Extracted, "src/main.c", ""}}},
+        {[&] { setMtime(dest / "a.txt", std::time(nullptr) + 3600); },
+         "e -m1 -p " + arc + target + "a.txt",
+         0,
+         {{Kind::NotNewer, "a.txt", "not newer than the existing file"}}},
+        {[] {},
+         "a " + arc + " a.txt new.txt",
+         0,
+         {{Kind::Replaced, "a.txt", ""}, {Kind::Added, "new.txt", ""}}},
+        {[&] {
+             ASSERT_EQ(run("a " + arc + " old.txt").status, 0);
+             setMtime(work / "old.txt", past);
+         },
+         "u " + arc + " old.txt missing.txt",
+         1,
+         {{Kind::NotNewer, "old.txt", ""}, {Kind::Failed, "missing.txt", "no such file"}}},
+        {[] {},
+         "d " + arc + " new.txt no.c",
+         1,
+         {{Kind::Failed, "no.c", "no such member"}, {Kind::Deleted, "new.txt", ""}}},
+        {[] {}, "t " + arc + " a.txt", 0, {{Kind::Tested, "a.txt", ""}}},
+    };
+    for (Case& c : cases) {
+        c.before();
+        const CommandResult result = run(c.command);
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_EQ(toldOf(result), c.told) << result.output;
+        expectRecordsMatchText(result, c.command[0]);
+        EXPECT_TRUE(result.reason.empty());
+    }
+
+    // A listing counts its members and leaves the record to its text.
+    const CommandResult listing = run("l -x " + arc);
+    EXPECT_EQ(listing.counts.listed, 6u);
+    EXPECT_TRUE(listing.members.empty());
+
+    // A command that cannot run: its reason, and no members.
+    const CommandResult refused = run("d " + arc);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.reason, "d: name the members to delete");
+    EXPECT_EQ(refused.output, refused.reason + "\n");
+    EXPECT_TRUE(refused.members.empty());
+}
+
+TEST_F(CommandInterpreterTest, RecordsOfADamagedArchiveNameTheFailedMember) {
+    packFixture();
+    const auto members = Archive::open(archive)->members();
+    const std::string bytes = readFile(archive);
+    const std::string damaged = (dir / "damaged.lzh").string();
+    writeFile(damaged, bytes.substr(0, members.back().dataOffset + 2));
+    const CommandResult extract = run("x " + damaged + " " + (dir / "rescued/").string());
+    ASSERT_EQ(extract.status, 1) << extract.output;
+    expectRecordsMatchText(extract, 'x');
+    EXPECT_EQ(extract.counts.extracted, 4u);
+    ASSERT_FALSE(extract.members.empty());
+    const MemberOutcome& failed = extract.members.back();
+    EXPECT_EQ(failed.kind, Kind::Failed);
+    EXPECT_EQ(failed.path, "my docs/read me.txt");
+    EXPECT_FALSE(failed.reason.empty());
+
+    // A header cut short is the archive's own failure, without a member.
+    const std::string truncated = (dir / "truncated.lzh").string();
+    writeFile(truncated, bytes.substr(0, members.back().headerOffset + 5));
+    const CommandResult all = run("x " + truncated + " " + (dir / "rescued2/").string());
+    ASSERT_EQ(all.status, 1) << all.output;
+    expectRecordsMatchText(all, 'x');
+    ASSERT_FALSE(all.members.empty());
+    EXPECT_TRUE(all.members.back().path.empty());
+    EXPECT_TRUE(all.members.back().reason.starts_with("archive damaged: ")) << all.output;
+
+    // With the text handed to a hook only the failures are kept, and the
+    // counts are whole.
+    CommandHooks hooks;
+    std::string streamed;
+    hooks.output = [&](std::string_view piece) { streamed += piece; };
+    const CommandResult hooked =
+        runCommand("x " + damaged + " " + (dir / "rescued3/").string(), work, hooks);
+    EXPECT_EQ(hooked.counts.extracted, 4u);
+    EXPECT_EQ(hooked.counts.failed, 1u);
+    ASSERT_EQ(hooked.members.size(), 1u);
+    EXPECT_EQ(hooked.members.front().path, "my docs/read me.txt");
 }

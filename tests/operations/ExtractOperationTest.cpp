@@ -266,6 +266,30 @@ TEST_F(ExtractTest, PoliciesOfTheLibraryAreCountedByWhatArrived) {
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("1個のファイルを解凍しました。")});
 }
 
+TEST_F(ExtractTest, CountsAndReasonsComeFromTheRunsRecordsNotItsText) {
+    Open({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+    settings.EndFlag = 1;
+    using Kind = app::MemberOutcome::Kind;
+    using app::RecordingArchiverLibrary;
+    // Where the text and the records part, the records are the truth: a
+    // member written (the fake writes no file), one left alone that the text
+    // calls extracted, and a failure whose reason only the records give.
+    fake.queue(RecordingArchiverLibrary::Answer(0, "", {{Kind::Extracted, "a.txt", "", ""}}));
+    fake.queue(RecordingArchiverLibrary::Answer(0, "extracted b.txt\n",
+                                                {{Kind::Skipped, "b.txt", "already exists", ""}}));
+    fake.queue(RecordingArchiverLibrary::Answer(
+        1, "c.txt: CRC error\n",
+        {{Kind::Failed, "c.txt", "unknown method -lh9-", "c.txt: unknown method -lh9-"}}));
+    const ExtractOutcome outcome = Fake().ExtractEntries(Q(out));
+    EXPECT_EQ(fake.commands().size(), 3u);
+    EXPECT_EQ(outcome.Extracted, 1);
+    EXPECT_EQ(outcome.Failed, 1);
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("1個のファイルを解凍しました。"),
+                           QStringLiteral("ファイル'c.txt'を解凍できませんでした。\n"
+                                          "c.txt: 圧縮方法 -lh9- には対応していません")}));
+}
+
 TEST_F(ExtractTest, FailuresShowTheLibrarysReasonInsteadOfTheCompletion) {
     Open({{"a.txt", "a"}, {"b.txt", "b"}});
     settings.EndFlag = 1;

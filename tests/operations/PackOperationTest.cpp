@@ -83,6 +83,33 @@ TEST_F(PackTest, OneAddPerFileWithTheSwitchesOfTheWindowAndXOption) {
     EXPECT_TRUE(fake.modeCalls().empty()); // no stop button
 }
 
+TEST_F(PackTest, CountsAndReasonsComeFromTheRunsRecordsNotItsText) {
+    window.archivePath = Q(temp / "doc.lzh");
+    settings.EndFlag = 1;
+    using Kind = app::MemberOutcome::Kind;
+    using app::RecordingArchiverLibrary;
+    // A run whose text tells of a member its records do not hold, one whose
+    // records alone tell of the member replaced, a failure whose reason only
+    // the records give, and a run of text alone (a ZIP module bound the old
+    // way answers so), read from its text.
+    fake.queue(RecordingArchiverLibrary::Answer(0, "added     a\n"));
+    fake.queue(RecordingArchiverLibrary::Answer(0, "", {{Kind::Replaced, "b", "", ""}}));
+    fake.queue(
+        RecordingArchiverLibrary::Answer(1, "c: no such file\n",
+                                         {{Kind::Failed, "c", "cannot read: Permission denied",
+                                           "c: cannot read: Permission denied"}}));
+    fake.queue({0, "added     d\n"});
+    const PackOutcome outcome =
+        Fake().PackFiles(Files({{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}), false, false);
+    EXPECT_EQ(fake.commands().size(), 4u);
+    EXPECT_EQ(outcome.Packed, 2);
+    EXPECT_EQ(outcome.Failed, 1);
+    EXPECT_EQ(prompts.messageTexts(),
+              (QStringList{QStringLiteral("2個のファイルを圧縮しました。"),
+                           QStringLiteral("ファイル'c'を圧縮できませんでした。\n"
+                                          "c: 読み込めません（アクセスが拒否されました）")}));
+}
+
 TEST_F(PackTest, PercentagesAndTheProgressWindow) {
     window.archivePath = Q(temp / "doc.lzh");
     Fake().PackFiles(Files({{"a", "a"}}), false, false);

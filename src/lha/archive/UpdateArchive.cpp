@@ -249,7 +249,7 @@ private:
                                                      std::uint64_t offset, const PlannedAdd& add,
                                                      bool holdFirstByte,
                                                      bool endMarkerAfter = false);
-    void told(const std::string& path, bool added);
+    void told(const std::string& path, UpdateRequest::Told told);
     // What ParallelAdd needs of one addition.
     static ParallelAdd::Job job(const PlannedAdd& add);
     // Under the change lock: removes the temporaries that changes of this
@@ -431,14 +431,15 @@ void Updater::markRemoved(std::size_t ordinal, const std::string& path) {
     }
 }
 
-void Updater::told(const std::string& path, bool added) {
+void Updater::told(const std::string& path, UpdateRequest::Told told) {
+    const bool added = told != UpdateRequest::Told::NotNewer;
     if (added) {
         ++result_.addedCount;
     } else {
         ++result_.skippedCount;
     }
     if (request_.report) {
-        request_.report(path, added);
+        request_.report(path, told);
     } else {
         (added ? result_.added : result_.skipped).push_back(path);
     }
@@ -486,7 +487,7 @@ void Updater::classifyAdditions() {
             total_ += p->size;
             break;
         case Kind::NotNewer:
-            told(member->path, false);
+            told(member->path, UpdateRequest::Told::NotNewer);
             break;
         case Kind::Replaces: {
             const std::size_t ordinal = member->ordinal;
@@ -753,7 +754,8 @@ Updater::writeMember(ParallelAdd& encoder, const FileHandle& out, std::uint64_t 
             written =
                 MemberWriter::write(out, offset, add.member, options_, holdFirstByte, progress);
         }
-        told(written.path, true);
+        told(written.path,
+             add.replaces ? UpdateRequest::Told::Replaced : UpdateRequest::Told::Added);
         return written;
     } catch (const SourceFailedMidway&) {
         throw; // undoes the whole change

@@ -159,9 +159,9 @@ private:
         held_.push_back(*found);
     }
 
-    void fail(const std::string& line) {
+    void fail(const std::string& path, std::string reason) {
         if (firstPass_) {
-            report_.fail(line);
+            report_.fail(path, std::move(reason));
         }
     }
 
@@ -221,7 +221,7 @@ private:
                 return true;
             }
             if (!recursive_) {
-                fail(name + ": is a directory (-r2 takes its contents)");
+                fail(name, "is a directory (-r2 takes its contents)");
                 return true;
             }
             enter(disk, base.empty() ? std::string() : base + "/", true, {});
@@ -233,7 +233,7 @@ private:
         const fs::path given(name);
         const std::string pattern = given.filename().string();
         if (!hasWildcards(pattern)) {
-            fail(name + ": no such file");
+            fail(name, "no such file");
             return true;
         }
         const fs::path parent = given.parent_path();
@@ -246,7 +246,7 @@ private:
             levels_.back().patternName = name;
             levels_.back().matched = &matched_;
         } else {
-            fail(name + ": no file matches");
+            fail(name, "no file matches");
         }
         return true;
     }
@@ -263,7 +263,7 @@ private:
                 {it->path().filename().string(), it->symlink_status(typeError).type()});
         }
         if (error) {
-            fail(directory.string() + ": " + error.message());
+            fail(directory.string(), error.message());
             return;
         }
         std::sort(level.entries.begin(), level.entries.end(),
@@ -277,7 +277,7 @@ private:
         Level& level = levels_.back();
         if (level.next == level.entries.size()) {
             if (level.patternName && *level.matched == 0) {
-                fail(*level.patternName + ": no file matches");
+                fail(*level.patternName, "no file matches");
             }
             levels_.pop_back();
             return nullptr;
@@ -308,6 +308,8 @@ private:
         if (entry.type != fs::file_type::regular && entry.type != fs::file_type::symlink) {
             if (firstPass_) {
                 report_.output += "skipped   " + path.string() + ": not a regular file\n";
+                report_.done(MemberOutcome::Kind::Skipped, path.string(), "not a regular file",
+                             true);
             }
             return nullptr;
         }
@@ -428,8 +430,16 @@ CommandReport runAdd(const CommandContext& context) {
     request.onlyNewer = context.line.command == 'u';
     // Each member told as it is done: on a terminal at once, and nothing
     // held for a tree of any size.
-    request.report = [&](const std::string& path, bool added) {
-        reportLine(context, report, (added ? "added     " : "not newer ") + path + "\n");
+    request.report = [&](const std::string& path, UpdateRequest::Told told) {
+        if (told == UpdateRequest::Told::NotNewer) {
+            reportDone(context, report, "not newer " + path + "\n", MemberOutcome::Kind::NotNewer,
+                       path);
+            return;
+        }
+        reportDone(context, report, "added     " + path + "\n",
+                   told == UpdateRequest::Told::Replaced ? MemberOutcome::Kind::Replaced
+                                                         : MemberOutcome::Kind::Added,
+                   path);
     };
     WriteOptions options;
     options.method = context.line.switches.method;
@@ -437,7 +447,7 @@ CommandReport runAdd(const CommandContext& context) {
     const UpdateResult result =
         updateArchive(archivePath, request, options, context.hooks.progress);
     for (const std::string& failure : result.failures) {
-        report.fail(failure);
+        report.failLine(failure);
     }
     if (result.addedCount == 0 && result.skippedCount == 0 && report.status == 0) {
         reportLine(context, report, "nothing to add\n");

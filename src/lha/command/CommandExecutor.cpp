@@ -142,12 +142,70 @@ std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandR
     return lock;
 }
 
+namespace {
+
+std::size_t& countOf(CommandCounts& counts, MemberOutcome::Kind kind) {
+    switch (kind) {
+    case MemberOutcome::Kind::Extracted:
+        return counts.extracted;
+    case MemberOutcome::Kind::Skipped:
+    case MemberOutcome::Kind::NotNewer:
+        return counts.skipped;
+    case MemberOutcome::Kind::Added:
+        return counts.added;
+    case MemberOutcome::Kind::Replaced:
+        return counts.replaced;
+    case MemberOutcome::Kind::Deleted:
+        return counts.deleted;
+    case MemberOutcome::Kind::Tested:
+        return counts.tested;
+    case MemberOutcome::Kind::Failed:
+        break;
+    }
+    return counts.failed;
+}
+
+} // namespace
+
+void CommandReport::fail(std::string path, std::string reason) {
+    MemberOutcome outcome{MemberOutcome::Kind::Failed, std::move(path), std::move(reason)};
+    errors += outcome.failureLine() + "\n";
+    status = std::max(status, 1);
+    ++counts.failed;
+    members.push_back(std::move(outcome));
+}
+
+void CommandReport::failLine(const std::string& line) {
+    // The path is what comes before the first ": " (a path that holds one
+    // is cut there; the line stays as it was).
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) {
+        fail({}, line);
+    } else {
+        fail(line.substr(0, colon), line.substr(colon + 2));
+    }
+}
+
+void CommandReport::done(MemberOutcome::Kind kind, std::string path, std::string reason,
+                         bool keep) {
+    ++countOf(counts, kind);
+    if (keep) {
+        members.push_back({kind, std::move(path), std::move(reason)});
+    }
+}
+
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
     if (context.hooks.output) {
         context.hooks.output(line);
     } else {
         report.output += line;
     }
+}
+
+void reportDone(const CommandContext& context, CommandReport& report, const std::string& line,
+                MemberOutcome::Kind kind, const std::string& path, std::string reason) {
+    reportLine(context, report, line);
+    report.done(kind, path, std::move(reason), !context.hooks.output);
 }
 
 void reportArchiveProblems(const Archive& archive, CommandReport& report) {
@@ -161,7 +219,7 @@ void reportArchiveProblems(const std::vector<std::string>& problems, CommandRepo
         const std::size_t colon = problem.find(": ");
         const std::string told = colon == std::string::npos ? problem : problem.substr(colon + 2);
         if (report.errors.find(told + "\n") == std::string::npos) {
-            report.fail("archive damaged: " + problem);
+            report.fail({}, "archive damaged: " + problem);
         }
     }
 }

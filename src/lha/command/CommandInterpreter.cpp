@@ -22,7 +22,12 @@ CommandResult runCommand(std::string_view commandText,
     std::lock_guard lock(runMutex);
     CommandReport report = executeCommand(commandText, workingDirectory, hooks);
     // Appended in place: a long listing is not copied.
-    CommandResult result{report.status, std::move(report.output), std::move(report.warnings)};
+    CommandResult result{report.status, std::move(report.output),  std::move(report.warnings),
+                         report.counts, std::move(report.members), {}};
+    if (report.status == 2) {
+        // The errors of a command that could not run are its reason alone.
+        result.reason = report.errors.substr(0, report.errors.find('\n'));
+    }
     result.output += report.errors;
     return result;
 }

@@ -56,6 +56,10 @@ SelectedMembers selectForCommand(const CommandContext& context);
 // output hook when there is one, so that a terminal prints it at once and a
 // run over a huge archive holds none of them; kept in the result otherwise.
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line);
+// reportLine() for a member done, recorded as `kind` beside the line (kept
+// only when the line is).
+void reportDone(const CommandContext& context, CommandReport& report, const std::string& line,
+                MemberOutcome::Kind kind, const std::string& path, std::string reason = {});
 
 // Reports the problems met while walking the archive's headers as
 // failures, leaving out those that a failed member already told.

@@ -22,7 +22,7 @@ CommandReport runDelete(const CommandContext& context) {
     const SelectedMembers selected = selectForCommand(context);
     const MemberSelection& selection = selected.selection;
     for (const std::string& name : selection.unmatchedNames) {
-        report.fail(name + ": no such member");
+        report.fail(name, "no such member");
     }
     if (selection.indices.empty()) {
         return report;
@@ -43,9 +43,10 @@ CommandReport runDelete(const CommandContext& context) {
         updateArchive(archivePath, request, options, context.hooks.progress);
     for (const std::string& path : result.removed) {
         report.output += "deleted " + path + "\n";
+        report.done(MemberOutcome::Kind::Deleted, path, {}, true);
     }
     for (const std::string& failure : result.failures) {
-        report.fail(failure);
+        report.failLine(failure);
     }
     return report;
 }

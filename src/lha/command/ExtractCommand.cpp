@@ -116,7 +116,7 @@ void extractInto(const CommandContext& context, const Archive& archive, const fs
     const auto tally = [&](const Member& member, const ExtractOutcome& outcome) {
         done += member.originalSize;
         if (quit) {
-            report.fail("stopped at " + member.path + ": the remaining members were left out");
+            report.fail({}, "stopped at " + member.path + ": the remaining members were left out");
             return;
         }
         switch (outcome.status) {
@@ -129,19 +129,24 @@ void extractInto(const CommandContext& context, const Archive& archive, const fs
                     member.type == MemberType::File) {
                     line += " as " + outcome.written.string();
                 }
-                reportLine(context, report, line + "\n");
+                reportDone(context, report, line + "\n", MemberOutcome::Kind::Extracted,
+                           member.path);
                 break;
             }
         case ExtractOutcome::Status::Skipped:
             ++skipped;
-            reportLine(context, report,
-                       "skipped   " + member.path +
-                           (outcome.message.empty() ? std::string() : ": " + outcome.message) +
-                           "\n");
+            // Under -m1 the only file left alone is one as new as the member.
+            reportDone(
+                context, report,
+                "skipped   " + member.path +
+                    (outcome.message.empty() ? std::string() : ": " + outcome.message) + "\n",
+                options.conflict == ConflictPolicy::OverwriteIfNewer ? MemberOutcome::Kind::NotNewer
+                                                                     : MemberOutcome::Kind::Skipped,
+                member.path, outcome.message);
             break;
         case ExtractOutcome::Status::Failed:
-            report.fail(member.path + ": " +
-                        (outcome.message.empty() ? "extraction failed" : outcome.message));
+            report.fail(member.path,
+                        outcome.message.empty() ? "extraction failed" : outcome.message);
             break;
         }
     };
@@ -227,7 +232,7 @@ CommandReport runExtract(const CommandContext& context) {
         reportArchiveProblems(*archive, report);
     }
     for (const std::string& name : selection.unmatchedNames) {
-        report.fail(name + ": no such member");
+        report.fail(name, "no such member");
     }
     return report;
 }

@@ -56,6 +56,7 @@ CommandReport listWalking(const CommandContext& context) {
         .write(context.line.archiveArgumentText, count, memberAt,
                listingSink(context, count, report));
     report.warnings = counting.problems();
+    report.counts.listed = count;
     return report;
 }
 
@@ -81,8 +82,9 @@ CommandReport runList(const CommandContext& context) {
             },
             listingSink(context, selection.indices.size(), report));
     report.warnings = archive->problems();
+    report.counts.listed = selection.indices.size();
     for (const std::string& name : selection.unmatchedNames) {
-        report.fail(name + ": no such member");
+        report.fail(name, "no such member");
     }
     return report;
 }

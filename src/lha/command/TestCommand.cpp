@@ -42,7 +42,8 @@ bool testMember(const CommandContext& context, const Archive& archive, const Mem
         } else {
             archive.test(member);
         }
-        reportLine(context, report, "OK      " + member.path + "\n");
+        reportDone(context, report, "OK      " + member.path + "\n", MemberOutcome::Kind::Tested,
+                   member.path);
         sound = true;
     } catch (const std::exception& error) {
         // The library's message may already begin with the member's path.
@@ -50,7 +51,7 @@ bool testMember(const CommandContext& context, const Archive& archive, const Mem
         if (why.rfind(member.path + ": ", 0) == 0) {
             why.erase(0, member.path.size() + 2);
         }
-        report.fail(member.path + ": " + why);
+        report.fail(member.path, why);
     }
     done = memberStart + member.originalSize;
     return sound;
@@ -118,7 +119,7 @@ CommandReport runTest(const CommandContext& context) {
     }
     reportArchiveProblems(*archive, report);
     for (const std::string& name : selection.unmatchedNames) {
-        report.fail(name + ": no such member");
+        report.fail(name, "no such member");
     }
     finishTest(context, tested, selection.indices.size() - roots, total, report);
     return report;

@@ -328,7 +328,8 @@ struct UpdateRequest {
     // Told of each member written and of each file left out as not newer,
     // as it happens, in place of listing them in the result (for an addition
     // of any size). A member told is in the archive once the change returns.
-    std::function<void(const std::string& path, bool added)> report;
+    enum class Told { Added, Replaced, NotNewer };
+    std::function<void(const std::string& path, Told told)> report;
     bool onlyNewer = false;          // `u`: replace only when the file is newer than the member
     std::vector<std::string> remove; // member paths to delete (of several, the last)
     // Members to delete, by the offset of their header in the archive: each

@@ -30,6 +30,44 @@ struct CommandHooks {
     std::function<bool(const std::filesystem::path& archive, bool first)> waitForArchive;
 };
 
+// What a command did with one member, or with one name it was given.
+struct MemberOutcome {
+    enum class Kind {
+        Extracted, // e, x: written to disk
+        Skipped,   // e, x: a file was in the way (-m0, or the question said no);
+                   // a, u: not a regular file
+        NotNewer,  // e, x with -m1: the file in the way is as new; u: the file is not newer
+        Added,     // a, u: a new member
+        Replaced,  // a, u: took the place of a member of the same path
+        Deleted,   // d
+        Tested,    // t: sound
+        Failed,    // see `reason`
+    };
+    Kind kind = Kind::Failed;
+    // The member's path; for a failure the name the failure line begins
+    // with, empty when the failure is the archive's own (damage, a stop).
+    std::string path;
+    // Failed: why, as the failure line gives it after "path: " (the whole
+    // line when `path` is empty). Skipped, NotNewer: why, when the line says.
+    std::string reason;
+
+    // The failure line of the text: "path: reason", or the reason alone.
+    std::string failureLine() const { return path.empty() ? reason : path + ": " + reason; }
+};
+
+// How many members each kind of outcome took: of the whole run, also when
+// the outcomes themselves are not kept.
+struct CommandCounts {
+    std::size_t listed = 0;
+    std::size_t extracted = 0;
+    std::size_t tested = 0;
+    std::size_t added = 0;
+    std::size_t replaced = 0;
+    std::size_t deleted = 0;
+    std::size_t skipped = 0; // Skipped and NotNewer
+    std::size_t failed = 0;  // failure lines, the archive's own included
+};
+
 struct CommandResult {
     int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
     std::string output; // listing or report text; the reason on failure
@@ -37,6 +75,16 @@ struct CommandResult {
     // listing of a damaged archive: what could be read is listed, and why the
     // rest could not is here), one line each, without the archive's path.
     std::vector<std::string> warnings;
+
+    // The same run as records, for a caller that must judge it. The text
+    // above stays the record for people and for the listing's readers.
+    CommandCounts counts;
+    // Each member done and each failure, in the order the text tells them.
+    // A listing gives none (its text is the record); with an output hook
+    // only the failures are kept, as the text keeps only those.
+    std::vector<MemberOutcome> members;
+    // Status 2: why the command could not run, the text's reason line.
+    std::string reason;
 };
 
 // Runs one LHA-style command line ("l -x archive.lzh ", "e -c1 -m1 -p a.lzh  out/ SRC/MAIN.C").

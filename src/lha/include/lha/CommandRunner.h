@@ -20,11 +20,18 @@ struct CommandReport {
     // What a listing found wrong with the archive beyond what it lists (see
     // CommandResult::warnings); the status stays as it is.
     std::vector<std::string> warnings;
+    // The run as records (see CommandResult).
+    CommandCounts counts;
+    std::vector<MemberOutcome> members;
 
-    void fail(const std::string& line) {
-        errors += line + "\n";
-        status = std::max(status, 1);
-    }
+    // A failure of `path` (empty: of the archive itself), told in the
+    // errors as "path: reason" and kept as an outcome.
+    void fail(std::string path, std::string reason);
+    // A failure told by a lower layer as one line "path: reason".
+    void failLine(const std::string& line);
+    // A member done: counted, and kept unless `keep` is false (the text
+    // went to an output hook and is not held either).
+    void done(MemberOutcome::Kind kind, std::string path, std::string reason, bool keep);
 };
 
 // Parses and runs one command for a caller that prints the report and the

@@ -10,9 +10,30 @@
 
 namespace kiri::unzip {
 
+// What an extraction did with one member, or with one name it was given.
+struct MemberOutcome {
+    enum class Kind {
+        Extracted, // a file, directory or link written
+        Skipped,   // left alone: a file in the way without -o, or a second member of one name
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    std::string path;   // the member's path, or the name given
+    std::string reason; // Skipped, Failed: why
+
+    // The failure's line in the report: "error: path: reason".
+    std::string failureLine() const { return "error: " + path + ": " + reason; }
+};
+
 struct CommandResult {
     int status = 0;     // 0 success, 1 some members failed, 2 the command could not run
     std::string output; // listing or report text; the reason on failure
+    // The same run as records, for a caller that must judge it: the
+    // members a listing lists, an extraction's outcomes in the order the
+    // text tells them, and why a command that could not run did not.
+    std::size_t listed = 0;
+    std::vector<MemberOutcome> members;
+    std::string reason;
 };
 
 enum class ListingStyle {
@@ -56,7 +77,8 @@ void setCursorMode(int flag);
 int cursorMode();
 
 // The module's version number for UnZipGetVersion, and as text.
-constexpr unsigned short moduleVersionNumber = 100;
+// Since 110 the module's runs go through sessions (UnZipOpenSession).
+constexpr unsigned short moduleVersionNumber = 110;
 std::string_view libraryVersion();
 
 } // namespace kiri::unzip

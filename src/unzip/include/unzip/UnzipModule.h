@@ -1,24 +1,72 @@
 #pragma once
 
 // The C entry points of the ZIP module (libkiri-unzip.so), bound by name at
-// start-up. UnZip() has the contract of the LZH library's command run: the
-// command text in, the text output copied into the caller's buffer (always
-// zero-terminated, cut when it does not fit), 0 for success.
+// start-up.
 //
-// Beside the four entry points of a run, its version and its modes, the module keeps the
-// whole output of its last run, so that a caller whose buffer was too small
-// can fetch all of it: UnZipGetLastOutputSize() gives its length in bytes, without the zero,
-// and UnZipCopyLastOutput() copies it like UnZip() does.
+// Sessions (version 110 on; UnZipGetVersion() tells): a caller opens a
+// session, sets its modes, runs commands through it and closes it. A run has
+// the contract of the LZH library's command run: the command text in, 0 for
+// success, 1 when some members failed, 2 when the command could not run.
+// What the last run of a session gave stays with the session until its next
+// run or its close, and is read from it in place:
+//   UnZipSessionOutput()    the whole text output (UTF-8, zero-terminated),
+//                           however long it is, and its length in bytes;
+//   UnZipSessionOutcomes()  an extraction's members as an array of
+//                           UnZipOutcome, in the order the text tells them;
+//   UnZipSessionListed()    how many members a listing lists;
+//   UnZipSessionReason()    why a command that could not run did not ("" else).
+// One session runs one command at a time; sessions are independent, and the
+// module serialises their runs over the archive it keeps open.
+//
+// The entries of before sessions stay for older callers: UnZip() copies the
+// text output into the caller's buffer (always zero-terminated, cut when it
+// does not fit, never inside a UTF-8 character), UnZipGetLastOutputSize()
+// and UnZipCopyLastOutput() fetch the whole output of the module's last
+// UnZip() run, and the two mode setters set the modes of those runs.
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+// The first version with sessions.
+#define UNZIP_SESSION_VERSION 110
+
+// What happened to one member; the values are part of the interface.
+enum UnZipOutcomeKind {
+    UNZIP_EXTRACTED = 0, // a file, directory or link written
+    UNZIP_SKIPPED = 1,   // left alone (a file in the way without -o, a second member of one name)
+    UNZIP_FAILED = 2,    // see reason
+};
+
+typedef struct UnZipOutcome {
+    int kind;           // an UnZipOutcomeKind
+    const char* path;   // the member's path, or the name given (UTF-8)
+    const char* reason; // why it was skipped or failed; "" for one extracted
+    const char* line;   // a failure's line as the text output gives it; "" else
+} UnZipOutcome;
+
+typedef struct UnZipSession UnZipSession;
+
 unsigned short UnZipGetVersion(void);
+
+// Null only when no memory is left.
+UnZipSession* UnZipOpenSession(void);
+void UnZipCloseSession(UnZipSession* session);
+// The modes the application gives its runs; the module only keeps them (its
+// runs are synchronous and draw nothing).
+void UnZipSessionSetBackGroundMode(UnZipSession* session, int flag);
+void UnZipSessionSetCursorMode(UnZipSession* session, int flag);
+int UnZipRunSession(UnZipSession* session, const char* command);
+// `size`, when not null, receives the length without the zero.
+const char* UnZipSessionOutput(const UnZipSession* session, unsigned long* size);
+const UnZipOutcome* UnZipSessionOutcomes(const UnZipSession* session, unsigned long* count);
+unsigned long UnZipSessionListed(const UnZipSession* session);
+const char* UnZipSessionReason(const UnZipSession* session);
+
+// Before sessions.
 void UnZipSetBackGroundMode(int flag);
 void UnZipSetCursorMode(int flag);
 int UnZip(const char* command, char* output, unsigned long outputSize);
-
 unsigned long UnZipGetLastOutputSize(void);
 unsigned long UnZipCopyLastOutput(char* output, unsigned long outputSize);
 
