@@ -19,13 +19,13 @@ QString ArchiveLockWaitDlg::Text(const QString& archivePath) {
 
 ArchiveLockWaitDlg::ArchiveLockWaitDlg(const QString& archivePath, QWidget* parent)
     : QDialog(parent) {
-    dialogs::PrepareResources();
+    widgets::PrepareResources();
     setObjectName(QStringLiteral("ArchiveLockWaitDlg"));
     setProperty(RunInputFilter::ServedDuringRunsProperty, true);
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("ｷﾘｺ"));
-    setFont(dialogs::dialogFont());
+    setFont(widgets::dialogFont());
 
     auto* label = new QLabel(Text(archivePath), this);
     label->setObjectName(QStringLiteral("IDC_MESSAGE"));

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 }
 
@@ -15,7 +15,7 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
 private:
-    dialogs::Panel3D* versionPanel_ = nullptr; // IDC_VERNO
+    widgets::Panel3D* versionPanel_ = nullptr; // IDC_VERNO
 };
 
 } // namespace kiri::app

@@ -14,32 +14,36 @@ namespace kiri::contents {
 
 namespace {
 
-using dialogs::ControlKind;
+using widgets::ControlKind;
 
 // Template 182 in dialog units; the controls inside a frame are placed
 // relative to it. The options take the frame's whole inside: the last
 // caption, 15 cells wide, needs it beside the style's indicator. Enter is
 // ours (keyPressEvent), not the buttons' default handling.
-constexpr dialogs::ControlTemplate kControls[] = {
-    {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 4, 4, 142, 72},
-    {ControlKind::GroupBox, "IDC_FRAME3D1", 183, u"ソートの種類", 8, 8, 78, 64},
-    {ControlKind::RadioButton, "IDC_OPTION3D1", 186, u"名前(&N)", 4, 10, 72, 10, 0, "IDC_FRAME3D1"},
-    {ControlKind::RadioButton, "IDC_OPTION3D2", 187, u"拡張子(&K)", 4, 20, 72, 10, 0,
+constexpr widgets::ControlTemplate kControls[] = {
+    {widgets::ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 4, 4, 142, 72},
+    {widgets::ControlKind::GroupBox, "IDC_FRAME3D1", 183, u"ソートの種類", 8, 8, 78, 64},
+    {widgets::ControlKind::RadioButton, "IDC_OPTION3D1", 186, u"名前(&N)", 4, 10, 72, 10, 0,
      "IDC_FRAME3D1"},
-    {ControlKind::RadioButton, "IDC_OPTION3D3", 188, u"日付(&H)", 4, 30, 72, 10, 0, "IDC_FRAME3D1"},
-    {ControlKind::RadioButton, "IDC_OPTION3D4", 189, u"ﾃﾞｨﾚｸﾄﾘ(&D)", 4, 40, 72, 10, 0,
+    {widgets::ControlKind::RadioButton, "IDC_OPTION3D2", 187, u"拡張子(&K)", 4, 20, 72, 10, 0,
      "IDC_FRAME3D1"},
-    {ControlKind::RadioButton, "IDC_OPTION3D5", 190, u"ソートしない(&S)", 4, 50, 72, 10, 0,
+    {widgets::ControlKind::RadioButton, "IDC_OPTION3D3", 188, u"日付(&H)", 4, 30, 72, 10, 0,
      "IDC_FRAME3D1"},
-    {ControlKind::GroupBox, "IDC_FRAME3D2", 184, u"方向", 90, 8, 52, 36},
-    {ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"昇順(&U)", 6, 10, 42, 10, 0, "IDC_FRAME3D2"},
-    {ControlKind::CheckBox, "IDC_CHECK3D2", 238, u"降順(&D)", 6, 20, 42, 10, 0, "IDC_FRAME3D2"},
-    {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"Ｏ  Ｋ", 20, 82, 50, 14,
-     dialogs::NotAutoDefault},
-    {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"ｷｬﾝｾﾙ", 80, 82, 50, 14,
-     dialogs::NotAutoDefault},
+    {widgets::ControlKind::RadioButton, "IDC_OPTION3D4", 189, u"ﾃﾞｨﾚｸﾄﾘ(&D)", 4, 40, 72, 10, 0,
+     "IDC_FRAME3D1"},
+    {widgets::ControlKind::RadioButton, "IDC_OPTION3D5", 190, u"ソートしない(&S)", 4, 50, 72, 10, 0,
+     "IDC_FRAME3D1"},
+    {widgets::ControlKind::GroupBox, "IDC_FRAME3D2", 184, u"方向", 90, 8, 52, 36},
+    {widgets::ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"昇順(&U)", 6, 10, 42, 10, 0,
+     "IDC_FRAME3D2"},
+    {widgets::ControlKind::CheckBox, "IDC_CHECK3D2", 238, u"降順(&D)", 6, 20, 42, 10, 0,
+     "IDC_FRAME3D2"},
+    {widgets::ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"Ｏ  Ｋ", 20, 82, 50, 14,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"ｷｬﾝｾﾙ", 80, 82, 50, 14,
+     widgets::NotAutoDefault},
 };
-constexpr dialogs::DialogTemplate kTemplate{"CSortDlg", 182, u"ソートの方法を設定",
+constexpr widgets::DialogTemplate kTemplate{"CSortDlg", 182, u"ソートの方法を設定",
                                             150,        102, kControls};
 constexpr const char* kOptionNames[5] = {"IDC_OPTION3D1", "IDC_OPTION3D2", "IDC_OPTION3D3",
                                          "IDC_OPTION3D4", "IDC_OPTION3D5"};
@@ -48,8 +52,8 @@ constexpr const char* kOptionNames[5] = {"IDC_OPTION3D1", "IDC_OPTION3D2", "IDC_
 
 CSortDlg::CSortDlg(int kind, int direction, QWidget* parent)
     : QDialog(parent), kind_(kind), direction_(direction) {
-    dialogs::PrepareResources();
-    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    widgets::PrepareResources();
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     for (int i = 0; i < 5; ++i) {
         options_[i] = controls.get<QRadioButton>(kOptionNames[i]);
     }
@@ -86,12 +90,12 @@ void CSortDlg::onOk() {
 }
 
 void CSortDlg::keyPressEvent(QKeyEvent* event) {
-    if (!dialogs::IsEnterKey(*event)) {
+    if (!widgets::IsEnterKey(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }
     const std::array<QPushButton*, 2> buttons{ok_, cancel_};
-    dialogs::ClickFocusedButton(focusWidget(), buttons);
+    widgets::ClickFocusedButton(focusWidget(), buttons);
     event->accept();
 }
 

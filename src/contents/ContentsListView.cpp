@@ -26,7 +26,8 @@ void ContentsListView::paintEvent(QPaintEvent* event) {
     if (model() && model()->rowCount() == 0 && hasFocus()) {
         QPainter painter(viewport());
         const int height = fontMetrics().height();
-        ContentsDelegate::drawFrame(&painter, QRect(0, 0, viewport()->width(), height), Qt::red);
+        widgets::ContentsDelegate::drawFrame(&painter, QRect(0, 0, viewport()->width(), height),
+                                             Qt::red);
     }
 }
 

@@ -30,10 +30,10 @@ void DirectoryBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
     if (selected) {
-        ContentsDelegate::drawFrame(painter, rect, colours_.selection);
+        widgets::ContentsDelegate::drawFrame(painter, rect, colours_.selection);
     }
     if (focused) {
-        ContentsDelegate::drawFrame(painter, rect, Qt::red);
+        widgets::ContentsDelegate::drawFrame(painter, rect, Qt::red);
     }
 }
 

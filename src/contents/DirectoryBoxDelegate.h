@@ -15,7 +15,7 @@ class DirectoryBoxDelegate : public QStyledItemDelegate {
 public:
     DirectoryBoxDelegate(QComboBox* box, QObject* parent = nullptr);
 
-    void setColours(const ListColours& colours) { colours_ = colours; }
+    void setColours(const widgets::ListColours& colours) { colours_ = colours; }
     void setWindowActive(bool active) { windowActive_ = active; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -24,7 +24,7 @@ public:
 
 private:
     QComboBox* box_;
-    ListColours colours_;
+    widgets::ListColours colours_;
     bool windowActive_ = true;
 };
 

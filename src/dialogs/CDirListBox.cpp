@@ -43,7 +43,7 @@ void drawPictureAndText(QPainter* painter, const QStyleOptionViewItem& option, c
 } // namespace
 
 CDirListBox::CDirListBox(QWidget* parent) : QListWidget(parent) {
-    PrepareResources();
+    widgets::PrepareResources();
     setItemDelegate(new DirListDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -93,7 +93,7 @@ void DirListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     drawPictureAndText(painter, option, index.data().toString(), box_->pictureOf(row),
                        option.rect.left() + 4 * box_->levelOf(row) + 4);
     if (option.state & QStyle::State_HasFocus) {
-        contents::ContentsDelegate::drawFrame(painter, option.rect, Qt::red);
+        widgets::ContentsDelegate::drawFrame(painter, option.rect, Qt::red);
     }
 }
 

@@ -33,21 +33,27 @@ QString NotReadyText(const QString& root) {
 
 // Template 108 in dialog units; the title is the mode's. Enter is ours
 // (keyPressEvent), not a default button's.
-constexpr ControlTemplate kControls[] = {
-    {ControlKind::Label, nullptr, NoControlId, u"ディレクトリ(&D):", 6, 4, 140, 10, BuddyOfNext},
-    {ControlKind::Edit, "IDC_DIRPATH", 138, nullptr, 6, 14, 140, 12},
-    {ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 6, 30, 140, 78, NoStyle, nullptr,
-     &makeControl<CDirListBox>},
-    {ControlKind::Label, nullptr, NoControlId, u"ドライブ(&V):", 6, 112, 140, 10, BuddyOfNext},
-    {ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 6, 122, 140, 14, NoStyle, nullptr,
-     &makeControl<CDriveComboBox>},
-    {ControlKind::PushButton, "IDCOK", 173, u"O K", 154, 14, 58, 15, NotAutoDefault},
-    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 154, 33, 58, 15, NotAutoDefault},
-    {ControlKind::PushButton, "IDC_MKDIR", 133, u"作成(&K)", 154, 52, 58, 15, NotAutoDefault},
-    {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"ﾍﾙﾌﾟ(&H)", 154, 71, 58, 15, NotAutoDefault},
-    {ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 154, 96, 60, 12},
+constexpr widgets::ControlTemplate kControls[] = {
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ディレクトリ(&D):", 6, 4, 140,
+     10, widgets::BuddyOfNext},
+    {widgets::ControlKind::Edit, "IDC_DIRPATH", 138, nullptr, 6, 14, 140, 12},
+    {widgets::ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 6, 30, 140, 78, widgets::NoStyle,
+     nullptr, &widgets::makeControl<CDirListBox>},
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ドライブ(&V):", 6, 112, 140, 10,
+     widgets::BuddyOfNext},
+    {widgets::ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 6, 122, 140, 14, widgets::NoStyle,
+     nullptr, &widgets::makeControl<CDriveComboBox>},
+    {widgets::ControlKind::PushButton, "IDCOK", 173, u"O K", 154, 14, 58, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 154, 33, 58, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDC_MKDIR", 133, u"作成(&K)", 154, 52, 58, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"ﾍﾙﾌﾟ(&H)", 154, 71, 58, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 154, 96, 60, 12},
 };
-constexpr DialogTemplate kTemplate{"CDirSelectDlg", 108, nullptr, 218, 142, kControls};
+constexpr widgets::DialogTemplate kTemplate{"CDirSelectDlg", 108, nullptr, 218, 142, kControls};
 
 } // namespace
 
@@ -56,21 +62,22 @@ void MessageBoxDirSelectQuestions::Tell(QWidget* parent, QMessageBox::Icon icon,
     if (beep) {
         QApplication::beep();
     }
-    MessageBox::Run(parent, icon, title, text, QMessageBox::Ok);
+    widgets::MessageBox::Run(parent, icon, title, text, QMessageBox::Ok);
 }
 
 bool MessageBoxDirSelectQuestions::AskYesNo(QWidget* parent, const QString& title,
                                             const QString& text) {
-    MessageBox::Options options;
+    widgets::MessageBox::Options options;
     options.defaultButton = QMessageBox::Yes;
-    return MessageBox::Run(parent, QMessageBox::Question, title, text,
-                           QMessageBox::Yes | QMessageBox::No, options) == QMessageBox::Yes;
+    return widgets::MessageBox::Run(parent, QMessageBox::Question, title, text,
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    options) == QMessageBox::Yes;
 }
 
 bool MessageBoxDirSelectQuestions::RetryVolume(QWidget* parent, const QString& root) {
-    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"),
-                           NotReadyText(root),
-                           QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
+    return widgets::MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"),
+                                    NotReadyText(root),
+                                    QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 std::optional<QString> MessageBoxDirSelectQuestions::AskDirectoryName(QWidget* parent) {
@@ -85,7 +92,7 @@ CDirSelectDlg::CDirSelectDlg(int mode, const QString& initialDir, const QString&
                              QWidget* parent, DirSelectQuestions* questions)
     : QDialog(parent), Mode(mode), InitialDir(initialDir), state_(0, initialDir),
       profilePath_(profilePath), questions_(questions) {
-    PrepareResources();
+    widgets::PrepareResources();
     if (!questions_) {
         ownQuestions_ = std::make_unique<MessageBoxDirSelectQuestions>();
         questions_ = ownQuestions_.get();
@@ -108,7 +115,7 @@ CDirSelectDlg::CDirSelectDlg(int mode, const QString& initialDir, const QString&
 CDirSelectDlg::~CDirSelectDlg() = default;
 
 void CDirSelectDlg::createControls() {
-    const auto controls = TemplateControls::build(*this, kTemplate);
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     pathEdit_ = controls.get<QLineEdit>("IDC_DIRPATH");
     pathEdit_->installEventFilter(this);
     dirList_ = controls.get<CDirListBox>("IDC_DIRLIST");

@@ -21,7 +21,7 @@ QPixmap drivePicture(int number) {
 } // namespace
 
 CDriveComboBox::CDriveComboBox(QWidget* parent) : QComboBox(parent) {
-    PrepareResources();
+    widgets::PrepareResources();
     setItemDelegate(new DriveDelegate(this));
     setEditable(false);
 }

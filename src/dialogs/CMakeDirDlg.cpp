@@ -11,20 +11,21 @@ namespace {
 
 // Template 110 in dialog units. Enter in the name box is OK, the default
 // button of the dialog.
-constexpr ControlTemplate kControls[] = {
-    {ControlKind::Label, "IDC_STATIC", NoControlId, u"ディレクトリ名：", 6, 10, 66, 10,
-     BuddyOfNext},
-    {ControlKind::Edit, "IDC_DIRNAME", 138, nullptr, 72, 9, 72, 12},
-    {ControlKind::PushButton, "IDOK", 1, u"O  K", 20, 34, 50, 14, DefaultButton},
-    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 80, 34, 50, 14},
+constexpr widgets::ControlTemplate kControls[] = {
+    {widgets::ControlKind::Label, "IDC_STATIC", widgets::NoControlId, u"ディレクトリ名：", 6, 10,
+     66, 10, widgets::BuddyOfNext},
+    {widgets::ControlKind::Edit, "IDC_DIRNAME", 138, nullptr, 72, 9, 72, 12},
+    {widgets::ControlKind::PushButton, "IDOK", 1, u"O  K", 20, 34, 50, 14, widgets::DefaultButton},
+    {widgets::ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 80, 34, 50, 14},
 };
-constexpr DialogTemplate kTemplate{"CMakeDirDlg", 110, u"ディレクトリ作成", 150, 58, kControls};
+constexpr widgets::DialogTemplate kTemplate{"CMakeDirDlg", 110, u"ディレクトリ作成",
+                                            150,           58,  kControls};
 
 } // namespace
 
 CMakeDirDlg::CMakeDirDlg(QWidget* parent) : QDialog(parent) {
-    PrepareResources();
-    const auto controls = TemplateControls::build(*this, kTemplate);
+    widgets::PrepareResources();
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     nameEdit_ = controls.get<QLineEdit>("IDC_DIRNAME");
     nameEdit_->setMaxLength(MaxNameLength);
     connect(controls.get<QPushButton>("IDOK"), &QPushButton::clicked, this, &CMakeDirDlg::accept);

@@ -29,49 +29,57 @@ namespace {
 
 // Template 103 in dialog units; the title is the mode's. The push buttons are
 // not auto-default: Enter is ours (keyPressEvent).
-constexpr ControlTemplate kControls[] = {
-    {ControlKind::Label, nullptr, NoControlId, u"ファイル名(&N):", 6, 4, 120, 10, BuddyOfNext},
-    {ControlKind::Edit, "IDC_FILENAME", 110, nullptr, 6, 14, 120, 12},
-    {ControlKind::List, "IDC_FILELIST", 124, nullptr, 6, 30, 120, 98},
-    {ControlKind::Label, nullptr, NoControlId, u"ディレクトリ:", 132, 4, 90, 10},
-    {ControlKind::Panel, "IDC_DIRNAME", 118, nullptr, 132, 14, 92, 12, AlignLeft},
-    {ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 132, 30, 92, 98, NoStyle, nullptr,
-     &makeControl<CDirListBox>},
-    {ControlKind::Label, nullptr, NoControlId, u"ファイルの種類(&Y):", 6, 132, 120, 10,
-     BuddyOfNext},
-    {ControlKind::Combo, "IDC_FILETYPE", 126, nullptr, 6, 142, 120, 14},
-    {ControlKind::Label, nullptr, NoControlId, u"ドライブ(&V):", 132, 132, 92, 10, BuddyOfNext},
-    {ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 132, 142, 92, 14, NoStyle, nullptr,
-     &makeControl<CDriveComboBox>},
-    {ControlKind::PushButton, "IDOK", 1, u"O K", 232, 14, 52, 15, NotAutoDefault},
-    {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 232, 33, 52, 15, NotAutoDefault},
-    {ControlKind::PushButton, "IDC_COMMAND3D1", 150, u"ﾍﾙﾌﾟ(&H)", 232, 52, 52, 15, NotAutoDefault},
-    {ControlKind::CheckBox, "IDC_CHECKNEW", 116, u"日付順(&T)", 232, 76, 58, 12},
-    {ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 232, 92, 58, 12},
-    {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"ｻﾌﾞDir(&S)", 232, 110, 52, 15, Hidden},
-    {ControlKind::CheckBox, "IDC_CHECKDEL", 117, u"削  除(&K)", 232, 128, 58, 12, Hidden},
+constexpr widgets::ControlTemplate kControls[] = {
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ファイル名(&N):", 6, 4, 120, 10,
+     widgets::BuddyOfNext},
+    {widgets::ControlKind::Edit, "IDC_FILENAME", 110, nullptr, 6, 14, 120, 12},
+    {widgets::ControlKind::List, "IDC_FILELIST", 124, nullptr, 6, 30, 120, 98},
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ディレクトリ:", 132, 4, 90, 10},
+    {widgets::ControlKind::Panel, "IDC_DIRNAME", 118, nullptr, 132, 14, 92, 12, widgets::AlignLeft},
+    {widgets::ControlKind::Custom, "IDC_DIRLIST", 112, nullptr, 132, 30, 92, 98, widgets::NoStyle,
+     nullptr, &widgets::makeControl<CDirListBox>},
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ファイルの種類(&Y):", 6, 132,
+     120, 10, widgets::BuddyOfNext},
+    {widgets::ControlKind::Combo, "IDC_FILETYPE", 126, nullptr, 6, 142, 120, 14},
+    {widgets::ControlKind::Label, nullptr, widgets::NoControlId, u"ドライブ(&V):", 132, 132, 92, 10,
+     widgets::BuddyOfNext},
+    {widgets::ControlKind::Custom, "IDC_DRIVE", 120, nullptr, 132, 142, 92, 14, widgets::NoStyle,
+     nullptr, &widgets::makeControl<CDriveComboBox>},
+    {widgets::ControlKind::PushButton, "IDOK", 1, u"O K", 232, 14, 52, 15, widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 232, 33, 52, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::PushButton, "IDC_COMMAND3D1", 150, u"ﾍﾙﾌﾟ(&H)", 232, 52, 52, 15,
+     widgets::NotAutoDefault},
+    {widgets::ControlKind::CheckBox, "IDC_CHECKNEW", 116, u"日付順(&T)", 232, 76, 58, 12},
+    {widgets::ControlKind::CheckBox, "IDC_CHECK3D1", 237, u"Xｵﾌﾟｼｮﾝ(&X)", 232, 92, 58, 12},
+    {widgets::ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"ｻﾌﾞDir(&S)", 232, 110, 52, 15,
+     widgets::Hidden},
+    {widgets::ControlKind::CheckBox, "IDC_CHECKDEL", 117, u"削  除(&K)", 232, 128, 58, 12,
+     widgets::Hidden},
 };
-constexpr DialogTemplate kTemplate{"COpenFileDlg", 103, nullptr, 292, 162, kControls};
+constexpr widgets::DialogTemplate kTemplate{"COpenFileDlg", 103, nullptr, 292, 162, kControls};
 
 } // namespace
 
 bool MessageBoxFileQuestions::confirmOverwrite(QWidget* parent, const QString& text) {
     QApplication::beep();
-    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("名前を付けて保存"), text,
-                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return widgets::MessageBox::Run(parent, QMessageBox::Warning,
+                                    QStringLiteral("名前を付けて保存"), text,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MessageBoxFileQuestions::retryVolume(QWidget* parent, const QString& root) {
     const QString text =
         QStringLiteral("ドライブ ") + root + QStringLiteral(" の準備ができていません");
-    return MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"), text,
-                           QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
+    return widgets::MessageBox::Run(parent, QMessageBox::Warning, QStringLiteral("ドライブ変更"),
+                                    text,
+                                    QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& profilePath,
                            QWidget* parent, FileDialogQuestions* questions)
     : QDialog(parent), state_(mode, initialDir), profilePath_(profilePath), questions_(questions) {
-    PrepareResources();
+    widgets::PrepareResources();
     if (!questions_) {
         ownQuestions_ = std::make_unique<MessageBoxFileQuestions>();
         questions_ = ownQuestions_.get();
@@ -102,12 +110,12 @@ COpenFileDlg::COpenFileDlg(int mode, const QString& initialDir, const QString& p
 COpenFileDlg::~COpenFileDlg() = default;
 
 void COpenFileDlg::createControls() {
-    const auto controls = TemplateControls::build(*this, kTemplate);
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     nameEdit_ = controls.get<QLineEdit>("IDC_FILENAME");
     fileList_ = controls.get<QListWidget>("IDC_FILELIST");
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dirName_ = controls.get<Panel3D>("IDC_DIRNAME");
+    dirName_ = controls.get<widgets::Panel3D>("IDC_DIRNAME");
     dirList_ = controls.get<CDirListBox>("IDC_DIRLIST");
     typeBox_ = controls.get<QComboBox>("IDC_FILETYPE");
     driveBox_ = controls.get<CDriveComboBox>("IDC_DRIVE");

@@ -12,11 +12,14 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 
+namespace kiri::widgets {
+class Panel3D;
+}
+
 namespace kiri::dialogs {
 
 class CDirListBox;
 class CDriveComboBox;
-class Panel3D;
 
 // The questions the file dialog asks; a message box in the program, a
 // script in tests.
@@ -96,12 +99,12 @@ private:
     QStringList history_;
     QStringList selectedPaths_;
 
-    QLineEdit* nameEdit_ = nullptr;      // 110
-    QListWidget* fileList_ = nullptr;    // 124
-    CDirListBox* dirList_ = nullptr;     // 112
-    Panel3D* dirName_ = nullptr;         // IDC_DIRNAME
-    QComboBox* typeBox_ = nullptr;       // 126
-    CDriveComboBox* driveBox_ = nullptr; // 120
+    QLineEdit* nameEdit_ = nullptr;       // 110
+    QListWidget* fileList_ = nullptr;     // 124
+    CDirListBox* dirList_ = nullptr;      // 112
+    widgets::Panel3D* dirName_ = nullptr; // IDC_DIRNAME
+    QComboBox* typeBox_ = nullptr;        // 126
+    CDriveComboBox* driveBox_ = nullptr;  // 120
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;

@@ -20,7 +20,7 @@ QPointer<HelpWindow>& helpWindow() {
 } // namespace
 
 HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
-    PrepareResources();
+    widgets::PrepareResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ｷﾘｺ ヘルプ"));

@@ -65,13 +65,13 @@ CButtonMainDlg::CButtonMainDlg(MainWindowContext context, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       context_(std::move(context)) {
-    dialogs::PrepareResources();
+    widgets::PrepareResources();
     setObjectName(QStringLiteral("CButtonMainDlg"));
     setProperty("controlId", 101);
     setWindowTitle(ProgramTitle);
-    setFont(dialogs::dialogFont());
+    setFont(widgets::dialogFont());
     setSizeGripEnabled(false);
-    const auto units = dialogs::DialogUnits::of(font());
+    const auto units = widgets::DialogUnits::of(font());
     bx_ = units.bx;
     by_ = units.by;
     createControls();
@@ -84,10 +84,10 @@ CButtonMainDlg::~CButtonMainDlg() {
 }
 
 void CButtonMainDlg::createControls() {
-    using dialogs::nameControl;
-    listFrame_ = new dialogs::Panel3D(this);
+    using widgets::nameControl;
+    listFrame_ = new widgets::Panel3D(this);
     nameControl(listFrame_, "IDC_PANEL3D4", 113);
-    buttonFrame_ = new dialogs::Panel3D(this);
+    buttonFrame_ = new widgets::Panel3D(this);
     nameControl(buttonFrame_, "IDC_PANEL3D1", 109);
 
     struct ButtonDescription {
@@ -118,17 +118,17 @@ void CButtonMainDlg::createControls() {
         buttons_[i] = button;
     }
 
-    markedTotals_ = new dialogs::Panel3D(this);
+    markedTotals_ = new widgets::Panel3D(this);
     nameControl(markedTotals_, "IDC_FILESELECT", 115);
     markedTotals_->setCaption(contents::ContentsList::MarkedTotalsText(0, 0));
-    archiveTotals_ = new dialogs::Panel3D(this);
+    archiveTotals_ = new widgets::Panel3D(this);
     nameControl(archiveTotals_, "IDC_FILESIZE", 111);
     archiveTotals_->setCaption(contents::ContentsList::ArchiveTotalsText(0, 0));
 
     list_ = new contents::ContentsListView(this);
     list_->setObjectName(QStringLiteral("ContentsList"));
     list_->setProperty("controlId", 112);
-    delegate_ = new contents::ContentsDelegate(list_);
+    delegate_ = new widgets::ContentsDelegate(list_);
     list_->setItemDelegate(delegate_);
 
     directoryBox_ = new QComboBox(this);
@@ -246,10 +246,10 @@ void CButtonMainDlg::applyListLook() {
     listFont.setStyleHint(QFont::TypeWriter);
     list_->setFont(listFont);
 
-    contents::ListColours colours;
-    colours.text = contents::ListColours::fromSetting(settings_.FontColor1);
-    colours.background = contents::ListColours::fromSetting(settings_.BackColor1);
-    colours.selection = contents::ListColours::fromSetting(settings_.SelColor1);
+    widgets::ListColours colours;
+    colours.text = widgets::ListColours::fromSetting(settings_.FontColor1);
+    colours.background = widgets::ListColours::fromSetting(settings_.BackColor1);
+    colours.selection = widgets::ListColours::fromSetting(settings_.SelColor1);
     delegate_->setColours(colours);
     directoryDelegate_->setColours(colours);
 
@@ -520,9 +520,9 @@ void CButtonMainDlg::reportSettingsWrite(const app::ProfileWriteResult& result) 
     if (result.ok) {
         return;
     }
-    dialogs::MessageBox::Options options;
+    widgets::MessageBox::Options options;
     options.objectName = QStringLiteral("SettingsWarning");
-    dialogs::MessageBox::Run(
+    widgets::MessageBox::Run(
         this, QMessageBox::Warning, ProgramTitle,
         QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
             context_.profile.path() + u'\n' + app::LibraryReason::Japanese(result.error),
@@ -618,16 +618,16 @@ void CButtonMainDlg::showError(const QString& text, const QString& title, bool b
     if (beep) {
         QApplication::beep();
     }
-    dialogs::MessageBox::Options options;
+    widgets::MessageBox::Options options;
     options.objectName = QStringLiteral("ErrorBox");
-    dialogs::MessageBox::Run(this, QMessageBox::Critical, title, text, QMessageBox::Ok, options);
+    widgets::MessageBox::Run(this, QMessageBox::Critical, title, text, QMessageBox::Ok, options);
 }
 
 void CButtonMainDlg::showWarning(const QString& text, const QString& title) {
     QApplication::beep();
-    dialogs::MessageBox::Options options;
+    widgets::MessageBox::Options options;
     options.objectName = QStringLiteral("WarningBox");
-    dialogs::MessageBox::Run(this, QMessageBox::Warning, title, text, QMessageBox::Ok, options);
+    widgets::MessageBox::Run(this, QMessageBox::Warning, title, text, QMessageBox::Ok, options);
 }
 
 std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QString& startDirectory,

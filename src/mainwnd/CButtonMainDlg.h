@@ -22,12 +22,12 @@ class WorkDirectory;
 namespace kiri::contents {
 class ContentsList;
 class ContentsListView;
-class ContentsDelegate;
 class DirectoryBoxDelegate;
 } // namespace kiri::contents
-namespace kiri::dialogs {
+namespace kiri::widgets {
+class ContentsDelegate;
 class Panel3D;
-}
+} // namespace kiri::widgets
 namespace kiri::operations {
 class ArchiveOperations;
 class ContentsOperationWindow;
@@ -152,12 +152,12 @@ private:
     QPushButton* selAll_ = nullptr;             // IDC_SELALL
     QPushButton* sort_ = nullptr;               // IDC_SORT
     QPushButton* end_ = nullptr;                // IDC_END
-    dialogs::Panel3D* markedTotals_ = nullptr;  // IDC_FILESELECT
-    dialogs::Panel3D* archiveTotals_ = nullptr; // IDC_FILESIZE
-    dialogs::Panel3D* listFrame_ = nullptr;     // IDC_PANEL3D4
-    dialogs::Panel3D* buttonFrame_ = nullptr;   // IDC_PANEL3D1
+    widgets::Panel3D* markedTotals_ = nullptr;  // IDC_FILESELECT
+    widgets::Panel3D* archiveTotals_ = nullptr; // IDC_FILESIZE
+    widgets::Panel3D* listFrame_ = nullptr;     // IDC_PANEL3D4
+    widgets::Panel3D* buttonFrame_ = nullptr;   // IDC_PANEL3D1
     contents::ContentsListView* list_ = nullptr;
-    contents::ContentsDelegate* delegate_ = nullptr;
+    widgets::ContentsDelegate* delegate_ = nullptr;
     QComboBox* directoryBox_ = nullptr;
     contents::DirectoryBoxDelegate* directoryDelegate_ = nullptr;
     QMenu* windowMenu_ = nullptr;

@@ -15,8 +15,8 @@
 namespace kiri::operations {
 namespace {
 
-using dialogs::ControlKind;
-using dialogs::Panel3D;
+using widgets::ControlKind;
+using widgets::Panel3D;
 
 const QString RenameTitle = QStringLiteral("解凍ファイル名変更");
 
@@ -24,19 +24,19 @@ const QString RenameTitle = QStringLiteral("解凍ファイル名変更");
 // is also the tab order (the panels take no focus); Enter is ours
 // (keyPressEvent), not a default button's. The frames lie under the texts
 // and the icon.
-constexpr unsigned kButton = dialogs::NotAutoDefault;
-constexpr unsigned kCaption = dialogs::Unframed | dialogs::AlignLeft;
-constexpr unsigned kName = dialogs::Unframed | dialogs::AlignRight;
-constexpr dialogs::ControlTemplate kControls[] = {
+constexpr unsigned kButton = widgets::NotAutoDefault;
+constexpr unsigned kCaption = widgets::Unframed | widgets::AlignLeft;
+constexpr unsigned kName = widgets::Unframed | widgets::AlignRight;
+constexpr widgets::ControlTemplate kControls[] = {
     {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 96, 42, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D3", 156, u"いいえ(&N)", 50, 96, 42, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D5", 281, u"ﾘﾈｰﾑ(&R)", 93, 96, 40, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"すべて上書(&A)", 134, 96, 60, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D4", 208, u"ｷｬﾝｾﾙ", 195, 96, 42, 12, kButton},
     {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 5, 4, 235, 86,
-     dialogs::AlignLeft | dialogs::Beneath},
+     widgets::AlignLeft | widgets::Beneath},
     {ControlKind::Panel, "IDC_PANEL3D9", 128, nullptr, 11, 28, 222, 55,
-     dialogs::AlignLeft | dialogs::Beneath},
+     widgets::AlignLeft | widgets::Beneath},
     {ControlKind::Panel, "IDC_PANEL3D2", 139, u"同名のファイルがあります、上書しますか？", 35, 12,
      172, 10, kCaption},
     {ControlKind::Panel, "IDC_PANEL3D3", 119, u"書庫内ﾌｧｲﾙ：", 17, 34, 49, 9, kName},
@@ -46,9 +46,9 @@ constexpr dialogs::ControlTemplate kControls[] = {
     {ControlKind::Panel, "IDC_PANEL3D7", 125, nullptr, 67, 56, 139, 9, kCaption},
     {ControlKind::Panel, "IDC_PANEL3D8", 127, nullptr, 67, 67, 136, 9, kCaption},
     {ControlKind::Picture, "IconExclamation", 202, u":/icon202.xpm", 12, 9, 32, 32,
-     dialogs::PixelSize},
+     widgets::PixelSize},
 };
-constexpr dialogs::DialogTemplate kTemplate{"COverwriteDlg", 203, u"ｷﾘｺ", 245, 114, kControls};
+constexpr widgets::DialogTemplate kTemplate{"COverwriteDlg", 203, u"ｷﾘｺ", 245, 114, kControls};
 
 // A path too long for its panel loses its middle, so that both the start
 // and the file name stay visible; the whole path is the tool tip.
@@ -72,7 +72,7 @@ std::optional<QString> DialogRenameQuestions::AskNewName(QWidget* parent, const 
 
 void DialogRenameQuestions::Refuse(QWidget* parent, const QString& title, const QString& text) {
     QApplication::beep();
-    dialogs::MessageBox::Run(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    widgets::MessageBox::Run(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok);
 }
 
 COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,
@@ -80,12 +80,12 @@ COverwriteDlg::COverwriteDlg(const OverwriteQuestion& question, QWidget* parent,
     : QDialog(parent), TargetDir(question.TargetDir), EntryName(question.EntryName),
       EntryInfo(question.EntryInfo), ExistingPath(question.ExistingPath),
       ExistingInfo(question.ExistingInfo), questions_(questions) {
-    dialogs::PrepareResources();
+    widgets::PrepareResources();
     if (!questions_) {
         ownQuestions_ = std::make_unique<DialogRenameQuestions>();
         questions_ = ownQuestions_.get();
     }
-    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     auto* yes = controls.get<QPushButton>("IDC_COMMAND3D1");
     auto* no = controls.get<QPushButton>("IDC_COMMAND3D3");
     auto* rename = controls.get<QPushButton>("IDC_COMMAND3D5");
@@ -149,11 +149,11 @@ void COverwriteDlg::Rename() {
 }
 
 void COverwriteDlg::keyPressEvent(QKeyEvent* event) {
-    if (!dialogs::IsEnterKey(*event)) {
+    if (!widgets::IsEnterKey(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }
-    dialogs::ClickFocusedButton(focusWidget(), enterOrder_);
+    widgets::ClickFocusedButton(focusWidget(), enterOrder_);
     event->accept();
 }
 

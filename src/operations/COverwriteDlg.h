@@ -10,7 +10,7 @@
 
 class QPushButton;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 }
 

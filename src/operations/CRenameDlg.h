@@ -6,7 +6,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 }
 
@@ -37,7 +37,7 @@ private:
     void pushMembers();
 
     QLineEdit* nameEdit_ = nullptr;
-    dialogs::Panel3D* oldName_ = nullptr;
+    widgets::Panel3D* oldName_ = nullptr;
 };
 
 } // namespace kiri::operations

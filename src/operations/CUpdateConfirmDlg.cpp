@@ -11,38 +11,38 @@
 namespace kiri::operations {
 namespace {
 
-using dialogs::ControlKind;
+using widgets::ControlKind;
 
 // Template 199 in dialog units: the buttons first, in template order, which
 // is also the tab order. Enter is ours (keyPressEvent), not a default
 // button's. The frame lies under the texts and the icon.
-constexpr unsigned kButton = dialogs::NotAutoDefault;
-constexpr unsigned kCaption = dialogs::Unframed | dialogs::AlignLeft;
-constexpr dialogs::ControlTemplate kControls[] = {
+constexpr unsigned kButton = widgets::NotAutoDefault;
+constexpr unsigned kCaption = widgets::Unframed | widgets::AlignLeft;
+constexpr widgets::ControlTemplate kControls[] = {
     {ControlKind::PushButton, "IDC_COMMAND3D1", 154, u"はい(&Y)", 7, 60, 48, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D2", 155, u"すべて更新(&A)", 57, 60, 60, 12, kButton},
     {ControlKind::PushButton, "IDC_COMMAND3D3", 156, u"いいえ(&N)", 119, 60, 48, 12, kButton},
     {ControlKind::PushButton, "IDCANCEL", 2, u"ｷｬﾝｾﾙ", 169, 60, 46, 12, kButton},
     {ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 5, 4, 212, 50,
-     dialogs::AlignLeft | dialogs::Beneath},
+     widgets::AlignLeft | widgets::Beneath},
     {ControlKind::Panel, "IDC_PANEL3D2", 139, u"が修正されています。", 35, 12, 176, 10, kCaption},
     {ControlKind::Panel, "IDC_PANEL3D3", 119, u"書庫内ファイルを更新しますか？", 35, 32, 176, 10,
      kCaption},
     {ControlKind::Picture, "IconExclamation", 202, u":/icon202.xpm", 12, 9, 32, 32,
-     dialogs::PixelSize},
+     widgets::PixelSize},
 };
-constexpr dialogs::DialogTemplate kTemplate{"CUpdateConfirmDlg", 199, u"ｷﾘｺ", 222, 78, kControls};
+constexpr widgets::DialogTemplate kTemplate{"CUpdateConfirmDlg", 199, u"ｷﾘｺ", 222, 78, kControls};
 
 } // namespace
 
 CUpdateConfirmDlg::CUpdateConfirmDlg(QWidget* parent) : QDialog(parent) {
-    dialogs::PrepareResources();
-    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
+    widgets::PrepareResources();
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
     auto* yes = controls.get<QPushButton>("IDC_COMMAND3D1");
     auto* all = controls.get<QPushButton>("IDC_COMMAND3D2");
     auto* no = controls.get<QPushButton>("IDC_COMMAND3D3");
     enterButtons_ = {yes, all, no};
-    message_ = controls.get<dialogs::Panel3D>("IDC_PANEL3D2");
+    message_ = controls.get<widgets::Panel3D>("IDC_PANEL3D2");
 
     connect(yes, &QPushButton::clicked, this, [this] { answer(0, 1); });
     connect(all, &QPushButton::clicked, this, [this] { answer(1, 1); });
@@ -72,12 +72,12 @@ void CUpdateConfirmDlg::answer(qint16 code, int result) {
 }
 
 void CUpdateConfirmDlg::keyPressEvent(QKeyEvent* event) {
-    if (!dialogs::IsEnterKey(*event)) {
+    if (!widgets::IsEnterKey(*event)) {
         // Esc rejects without touching Answer.
         QDialog::keyPressEvent(event);
         return;
     }
-    dialogs::ClickFocusedButton(focusWidget(), enterButtons_);
+    widgets::ClickFocusedButton(focusWidget(), enterButtons_);
     event->accept();
 }
 

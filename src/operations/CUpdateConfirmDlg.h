@@ -6,7 +6,7 @@
 
 class QPushButton;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 }
 
@@ -34,7 +34,7 @@ protected:
 private:
     void answer(qint16 code, int result);
 
-    dialogs::Panel3D* message_ = nullptr;
+    widgets::Panel3D* message_ = nullptr;
     // The buttons Enter clicks when they have the focus: yes, all, no.
     std::array<QPushButton*, 3> enterButtons_{};
 };

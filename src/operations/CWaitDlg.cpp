@@ -11,17 +11,17 @@ namespace kiri::operations {
 namespace {
 
 // Template 142 in dialog units: one panel filling the window.
-constexpr dialogs::ControlTemplate kControls[] = {
-    {dialogs::ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 0, 0, 160, 36, dialogs::WordWrap},
+constexpr widgets::ControlTemplate kControls[] = {
+    {widgets::ControlKind::Panel, "IDC_PANEL3D1", 109, nullptr, 0, 0, 160, 36, widgets::WordWrap},
 };
-constexpr dialogs::DialogTemplate kTemplate{nullptr, 142, nullptr, 160, 36, kControls};
+constexpr widgets::DialogTemplate kTemplate{nullptr, 142, nullptr, 160, 36, kControls};
 
 } // namespace
 
 CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent) {
     setModal(false);
-    const auto controls = dialogs::TemplateControls::build(*this, kTemplate);
-    panel_ = controls.get<dialogs::Panel3D>("IDC_PANEL3D1");
+    const auto controls = widgets::TemplateControls::build(*this, kTemplate);
+    panel_ = controls.get<widgets::Panel3D>("IDC_PANEL3D1");
 }
 
 void CWaitDlg::UpdateData() {

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 }
 
@@ -31,7 +31,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    dialogs::Panel3D* panel_ = nullptr; // IDC_PANEL3D1
+    widgets::Panel3D* panel_ = nullptr; // IDC_PANEL3D1
 };
 
 } // namespace kiri::operations

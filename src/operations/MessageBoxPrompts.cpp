@@ -58,7 +58,7 @@ MessageAnswer MessageBoxPrompts::Message(const QString& text, const QString& tit
         QApplication::beep();
     }
     switch (
-        dialogs::MessageBox::Run(mainWindow_, boxIcon(icon), title, text, boxButtons(buttons))) {
+        widgets::MessageBox::Run(mainWindow_, boxIcon(icon), title, text, boxButtons(buttons))) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;
     case QMessageBox::Cancel:

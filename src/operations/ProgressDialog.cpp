@@ -10,16 +10,16 @@
 
 namespace kiri::operations {
 
-ProgressDialog::ProgressDialog(const dialogs::DialogTemplate& layout, const char* stopName,
+ProgressDialog::ProgressDialog(const widgets::DialogTemplate& layout, const char* stopName,
                                QWidget* parent)
     : QDialog(parent) {
     setModal(false);
-    const auto controls = dialogs::TemplateControls::build(*this, layout);
-    archive_ = controls.get<dialogs::Panel3D>("IDC_LHANAME");
+    const auto controls = widgets::TemplateControls::build(*this, layout);
+    archive_ = controls.get<widgets::Panel3D>("IDC_LHANAME");
     if (controls.has("IDC_UNPACKDIR")) {
-        destination_ = controls.get<dialogs::Panel3D>("IDC_UNPACKDIR");
+        destination_ = controls.get<widgets::Panel3D>("IDC_UNPACKDIR");
     }
-    file_ = controls.get<dialogs::Panel3D>("IDC_FILE");
+    file_ = controls.get<widgets::Panel3D>("IDC_FILE");
     graph_ = controls.get<QProgressBar>("IDC_GRAPH");
     stop_ = controls.get<QPushButton>(stopName);
     connect(stop_, &QPushButton::clicked, this, [this] { StopRequested_ = 1; });

@@ -8,10 +8,10 @@
 class QProgressBar;
 class QPushButton;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 class Panel3D;
 struct DialogTemplate;
-} // namespace kiri::dialogs
+} // namespace kiri::widgets
 
 namespace kiri::operations {
 
@@ -44,15 +44,15 @@ public slots:
 
 protected:
     // `stopName` is the template name of the stop button.
-    ProgressDialog(const dialogs::DialogTemplate& layout, const char* stopName, QWidget* parent);
+    ProgressDialog(const widgets::DialogTemplate& layout, const char* stopName, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    dialogs::Panel3D* archive_ = nullptr;
-    dialogs::Panel3D* destination_ = nullptr; // nullptr when the template has none
-    dialogs::Panel3D* file_ = nullptr;
+    widgets::Panel3D* archive_ = nullptr;
+    widgets::Panel3D* destination_ = nullptr; // nullptr when the template has none
+    widgets::Panel3D* file_ = nullptr;
     QProgressBar* graph_ = nullptr;
     QPushButton* stop_ = nullptr;
     ProgressPresenter presenter_{*this};

@@ -85,7 +85,7 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places pl
     // A write past the file-size limit (ulimit -f) fails with EFBIG and takes
     // the path of a full disk, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    dialogs::PrepareResources();
+    widgets::PrepareResources();
     // Dialogs on light grey with black text; disabled controls keep their grey.
     QPalette palette = QApplication::palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
-namespace kiri::contents {
+namespace kiri::widgets {
 
 QColor ListColours::fromSetting(std::uint32_t value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -58,4 +58,4 @@ QSize ContentsDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return QSize(extent_, metrics.height());
 }
 
-} // namespace kiri::contents
+} // namespace kiri::widgets

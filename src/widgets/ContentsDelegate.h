@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 #include <cstdint>
 
-namespace kiri::contents {
+namespace kiri::widgets {
 
 // The colours of a main window's list: text, background and the colour of
 // marked entries.
@@ -48,4 +48,4 @@ private:
     int extent_ = 0;
 };
 
-} // namespace kiri::contents
+} // namespace kiri::widgets

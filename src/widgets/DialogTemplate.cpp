@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <cstring>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 namespace {
 
 QString textOf(const ControlTemplate& control) {
@@ -189,4 +189,4 @@ void TemplateControls::wrongClass(const char* name) {
     qFatal("dialog template: control %s is of another class", name);
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // The kinds of control a dialog template holds.
 enum class ControlKind {
@@ -112,4 +112,4 @@ private:
     std::vector<QWidget*> widgets_;
 };
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 DialogUnits DialogUnits::of(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -32,4 +32,4 @@ void nameControl(QWidget* widget, const char* name, int id) {
     }
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

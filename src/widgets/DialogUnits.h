@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // The dialog base units of a font: bx the average character width, by the
 // line height. Template rectangles in dialog units become pixels as x*bx/4
@@ -34,4 +34,4 @@ inline constexpr int NoControlId = -1;
 // unset for NoControlId), so tests and the window's own code find it by name.
 void nameControl(QWidget* widget, const char* name, int id);
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

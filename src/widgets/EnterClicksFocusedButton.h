@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <span>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // Whether the key is Enter (either the main one or the keypad's).
 inline bool IsEnterKey(const QKeyEvent& event) {
@@ -23,4 +23,4 @@ inline void ClickFocusedButton(const QWidget* focus, std::span<QPushButton* cons
     }
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <cstring>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool JapaneseTranslator::Install(QCoreApplication& application) {
     return qtFound;
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -4,7 +4,7 @@
 
 class QCoreApplication;
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // Qt's own dialogs in Japanese: Qt's Japanese translation where it is
 // installed, and above it the standard buttons' texts of a Japanese desktop
@@ -25,4 +25,4 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 QString MessageBox::ButtonText(QMessageBox::StandardButton button) {
     switch (button) {
@@ -63,4 +63,4 @@ QMessageBox::StandardButton MessageBox::Run(QWidget* parent, QMessageBox::Icon i
     return Run(parent, icon, title, text, buttons, Options{});
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // The program's message boxes: Qt's box with the given icon, title, text and
 // buttons, whose standard buttons carry the texts and access keys of a
@@ -34,4 +34,4 @@ public:
     static void SetButtonTexts(QMessageBox& box);
 };
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

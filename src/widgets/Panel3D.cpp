@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 Panel3D::Panel3D(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -80,4 +80,4 @@ void Panel3D::fitCaption() {
     fitting_ = false;
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // A sunken panel with a centred caption: the status and frame panels of the
 // windows. The caption is the label's text; a caption wider than the panel
@@ -28,4 +28,4 @@ private:
     bool fitPending_ = false;
 };
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

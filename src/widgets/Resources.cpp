@@ -12,7 +12,7 @@ static void initKiriResources() {
     Q_INIT_RESOURCE(kiri);
 }
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 void PrepareResources() {
     static const bool prepared = [] {
@@ -30,4 +30,4 @@ void PrepareResources() {
     (void)prepared;
 }
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

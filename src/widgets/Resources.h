@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kiri::dialogs {
+namespace kiri::widgets {
 
 // Makes the compiled-in pictures and help pages available and installs the
 // font substitutions for the face names of the settings and templates
@@ -9,4 +9,4 @@ namespace kiri::dialogs {
 // to call more than once; every window calls it before it draws.
 void PrepareResources();
 
-} // namespace kiri::dialogs
+} // namespace kiri::widgets

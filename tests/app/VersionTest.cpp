@@ -23,7 +23,7 @@ TEST(Version, EveryPlaceShowsTheBuildVersion) {
     EXPECT_STREQ(kiri::app::Version, KIRI_VERSION);
 
     const kiri::app::CAboutDlg about;
-    const auto* panel = about.findChild<const kiri::dialogs::Panel3D*>(QStringLiteral("IDC_VERNO"));
+    const auto* panel = about.findChild<const kiri::widgets::Panel3D*>(QStringLiteral("IDC_VERNO"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->caption(), QStringLiteral("Ver ") + version);
 

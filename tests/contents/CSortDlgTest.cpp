@@ -133,7 +133,7 @@ TEST(CSortDlg, EnterPressesOnlyAFocusedButton) {
 TEST(CSortDlg, ControlsSitAtTheirTemplatePlaces) {
     App();
     CSortDlg dialog(0, 0);
-    const auto units = kiri::dialogs::DialogUnits::of(dialog.font());
+    const auto units = kiri::widgets::DialogUnits::of(dialog.font());
     EXPECT_EQ(Control<QPushButton>(dialog, "IDC_COMMAND3D1")->geometry(),
               units.toPixels(20, 82, 50, 14));
     EXPECT_EQ(Control<QPushButton>(dialog, "IDC_COMMAND3D2")->geometry(),

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace kiri::contents;
+using kiri::widgets::ContentsDelegate;
+using kiri::widgets::ListColours;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 using namespace kiri::contents;
+using kiri::widgets::ContentsDelegate;
+using kiri::widgets::ListColours;
 
 namespace {
 

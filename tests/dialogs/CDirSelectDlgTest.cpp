@@ -281,7 +281,7 @@ TEST_F(CDirSelectDlgTest, HelpOpensTopic15000) {
 
 TEST_F(CDirSelectDlgTest, TemplatePlaces) {
     CDirSelectDlg dialog(1, root(), ini(), nullptr, &questions);
-    const auto units = kiri::dialogs::DialogUnits::of(dialog.font());
+    const auto units = kiri::widgets::DialogUnits::of(dialog.font());
     const struct {
         const char* name;
         int id, x, y, w, h;

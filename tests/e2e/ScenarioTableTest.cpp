@@ -184,7 +184,7 @@ QString notOnTop(CButtonMainDlg& window) {
 
 QString versionShown(CButtonMainDlg&) {
     const QWidget* about = QApplication::activeModalWidget();
-    const auto* panel = about ? about->findChild<const dialogs::Panel3D*>("IDC_VERNO") : nullptr;
+    const auto* panel = about ? about->findChild<const widgets::Panel3D*>("IDC_VERNO") : nullptr;
     if (!panel) {
         return QStringLiteral("%1 has no version panel").arg(DescribeWindow(about));
     }

@@ -126,7 +126,7 @@ protected:
         return window.findChild<QPushButton*>(QString::fromLatin1(name));
     }
     static QString caption(CButtonMainDlg& window, const char* name) {
-        return window.findChild<kiri::dialogs::Panel3D*>(QString::fromLatin1(name))->caption();
+        return window.findChild<kiri::widgets::Panel3D*>(QString::fromLatin1(name))->caption();
     }
     // The enabled state of the eight buttons, from the top.
     static std::string states(CButtonMainDlg& window) {
@@ -224,7 +224,7 @@ TEST_F(ButtonPanelOperationsTest, StopButtonEndsAMultiEntryExtraction) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* progress = qobject_cast<kiri::operations::CExtractProgressDlg*>(top);
             if (!progress || !progress->isVisible() ||
-                progress->findChild<kiri::dialogs::Panel3D*>("IDC_FILE")->caption() != "f105.txt") {
+                progress->findChild<kiri::widgets::Panel3D*>("IDC_FILE")->caption() != "f105.txt") {
                 continue;
             }
             watch.stop();

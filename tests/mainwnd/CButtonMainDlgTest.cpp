@@ -34,9 +34,9 @@
 
 using kiri::app::ArchiveKind;
 using kiri::app::CArchiverApp;
-using kiri::dialogs::Panel3D;
 using kiri::mainwnd::ButtonPanelLayout;
 using kiri::mainwnd::CButtonMainDlg;
+using kiri::widgets::Panel3D;
 
 namespace {
 
@@ -460,7 +460,7 @@ TEST_F(CButtonMainDlgTest, ListLookAndStartStateComeFromTheSettings) {
     auto app = start();
     CButtonMainDlg& window = app->buttonWindow();
     EXPECT_EQ(window.list()->font().pixelSize(), 18);
-    auto* delegate = qobject_cast<kiri::contents::ContentsDelegate*>(window.list()->itemDelegate());
+    auto* delegate = qobject_cast<kiri::widgets::ContentsDelegate*>(window.list()->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     EXPECT_EQ(delegate->colours().background, QColor(255, 0, 0));
     EXPECT_EQ(delegate->colours().selection, QColor(0, 0, 255));

@@ -124,7 +124,7 @@ QStringList Clipped(QWidget& window) {
 
 TEST(CaptionsFit, EveryCaptionOfEveryWindowFitsItsControl) {
     // The program's fonts, as start-up installs them.
-    kiri::dialogs::PrepareResources();
+    kiri::widgets::PrepareResources();
     kiri::test::TempDir temp;
     const QString profilePath = QString::fromStdString((temp.path() / "KIRI.INI").string());
     kiri::operations::OverwriteQuestion question;

@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace kiri::operations;
-using kiri::dialogs::Panel3D;
+using kiri::widgets::Panel3D;
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST_F(COverwriteDlgTest, ShowsBothSidesAtTheTemplatePlaces) {
     EXPECT_EQ(caption("IDC_PANEL3D8"), QStringLiteral("93-12-24 08:00:00  120000ﾊﾞｲﾄ"));
     EXPECT_EQ(dialog.findChild<Panel3D*>("IDC_PANEL3D7")->toolTip(), Dir() + "/名前.txt");
 
-    const auto units = kiri::dialogs::DialogUnits::of(dialog.font());
+    const auto units = kiri::widgets::DialogUnits::of(dialog.font());
     const struct {
         const char* name;
         int id, x, y, w, h;

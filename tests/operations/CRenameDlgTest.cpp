@@ -9,8 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using kiri::dialogs::Panel3D;
 using kiri::operations::CRenameDlg;
+using kiri::widgets::Panel3D;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(CRenameDlg, TemplatePlaces) {
     App();
     CRenameDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("解凍ファイル名変更"));
-    const auto units = kiri::dialogs::DialogUnits::of(dialog.font());
+    const auto units = kiri::widgets::DialogUnits::of(dialog.font());
     EXPECT_EQ(Edit(dialog)->geometry(), units.toPixels(69, 26, 63, 12));
     EXPECT_EQ(Edit(dialog)->property("controlId").toInt(), 138);
     const struct {

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using kiri::dialogs::Panel3D;
 using kiri::operations::CUpdateConfirmDlg;
+using kiri::widgets::Panel3D;
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(CUpdateConfirmDlg, ShowsTheMessageAtTheTemplatePlaces) {
     EXPECT_EQ(dialog.findChild<Panel3D*>("IDC_PANEL3D2")->caption(), Message);
     EXPECT_EQ(dialog.findChild<Panel3D*>("IDC_PANEL3D3")->caption(),
               QStringLiteral("書庫内ファイルを更新しますか？"));
-    const auto units = kiri::dialogs::DialogUnits::of(dialog.font());
+    const auto units = kiri::widgets::DialogUnits::of(dialog.font());
     for (const ButtonCase& c : kButtons) {
         QPushButton* button = Button(dialog, c.name);
         EXPECT_EQ(button->text(), QString::fromUtf16(c.text));

@@ -35,7 +35,7 @@ template <typename T> T* Control(QWidget& dialog, const char* name, int id) {
 }
 
 QString Caption(QWidget& dialog, const char* name, int id) {
-    auto* panel = Control<dialogs::Panel3D>(dialog, name, id);
+    auto* panel = Control<widgets::Panel3D>(dialog, name, id);
     return panel ? panel->caption() : QString();
 }
 
@@ -75,7 +75,7 @@ TEST(ProgressWindows, ExtractProgressShowsItsFieldsAndTheStopButtonSetsTheFlag) 
     EXPECT_FALSE(stop->isEnabled());
 
     // Controls at their template places in dialog units.
-    const auto units = dialogs::DialogUnits::of(dialog.font());
+    const auto units = widgets::DialogUnits::of(dialog.font());
     EXPECT_EQ(graph->geometry(), units.toPixels(8, 52, 184, 10));
     EXPECT_EQ(stop->geometry(), units.toPixels(75, 66, 50, 14));
     EXPECT_EQ(dialog.size(), QSize(units.x(200), units.y(84)));
@@ -106,7 +106,7 @@ TEST(ProgressWindows, PackProgressAndWaitWindow) {
     CWaitDlg wait;
     wait.Show(QStringLiteral("ｷﾘｺ"), QStringLiteral("しばらくお待ちください。"));
     EXPECT_EQ(wait.windowTitle(), QStringLiteral("ｷﾘｺ"));
-    auto* panel = Control<dialogs::Panel3D>(wait, "IDC_PANEL3D1", 109);
+    auto* panel = Control<widgets::Panel3D>(wait, "IDC_PANEL3D1", 109);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->caption(), QStringLiteral("しばらくお待ちください。"));
     EXPECT_EQ(panel->geometry(), QRect(QPoint(0, 0), wait.size()));
@@ -129,7 +129,7 @@ TEST(ProgressWindows, PackProgressPaintsAtMostAboutOnceAFrame) {
         SCOPED_TRACE(stopEnabled ? "stop button served" : "no stop button");
         CPackProgressDlg pack;
         PaintCounter counter;
-        auto* file = Control<dialogs::Panel3D>(pack, "IDC_FILE", 278);
+        auto* file = Control<widgets::Panel3D>(pack, "IDC_FILE", 278);
         ASSERT_NE(file, nullptr);
         file->installEventFilter(&counter);
         operations::ProgressState state;

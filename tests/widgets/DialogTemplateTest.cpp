@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace kiri::dialogs;
+using namespace kiri::widgets;
 
 const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
 

@@ -28,7 +28,7 @@ QSet<QString> ButtonTexts(const QWidget& dialog) {
 }
 
 TEST(JapaneseTranslator, StandardButtonsOfButtonBoxesAndQtDialogsAreJapanese) {
-    kiri::dialogs::PrepareResources();
+    kiri::widgets::PrepareResources();
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
                          QDialogButtonBox::No | QDialogButtonBox::Abort | QDialogButtonBox::Retry |
                          QDialogButtonBox::Ignore);
@@ -47,8 +47,8 @@ TEST(JapaneseTranslator, StandardButtonsOfButtonBoxesAndQtDialogsAreJapanese) {
 }
 
 TEST(JapaneseTranslator, QtsOwnTextsComeFromItsJapaneseTranslation) {
-    kiri::dialogs::PrepareResources();
-    if (!kiri::dialogs::JapaneseTranslator::Install(*QCoreApplication::instance())) {
+    kiri::widgets::PrepareResources();
+    if (!kiri::widgets::JapaneseTranslator::Install(*QCoreApplication::instance())) {
         GTEST_SKIP() << "Qt's Japanese translation (qt6-translations-l10n) is not installed";
     }
     QColorDialog colour;

@@ -24,7 +24,7 @@ TEST(Panel3D, AWideCaptionShrinksItsFontAtOnceOrWhenPainted) {
     QFont font = window.font();
     font.setPixelSize(16);
     window.setFont(font);
-    kiri::dialogs::Panel3D panel(&window);
+    kiri::widgets::Panel3D panel(&window);
     panel.setGeometry(0, 0, 120, 24);
     window.resize(200, 40);
     window.show();
