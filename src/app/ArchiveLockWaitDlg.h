@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-class QLabel;
-
 namespace kiri::app {
 
 // Shown while a change of an archive waits for another program's change of
@@ -13,8 +11,6 @@ class ArchiveLockWaitDlg : public QDialog {
     Q_OBJECT
 public:
     ArchiveLockWaitDlg(const QString& archivePath, QWidget* parent = nullptr);
-
-    static QString Text(const QString& archivePath);
 
 signals:
     void abandoned();

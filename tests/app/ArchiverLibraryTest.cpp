@@ -512,7 +512,7 @@ TEST_F(ArchiverLibraryWindows, AChangeWaitsForAnotherProgramsChangeOfItsArchive)
                 if (window->objectName() != "ArchiveLockWaitDlg" || !window->isVisible()) {
                     continue;
                 }
-                shown = window->findChild<QLabel*>("IDC_MESSAGE")->text();
+                shown = window->findChild<QWidget*>("IDC_ARCHIVE")->toolTip();
                 poll.stop();
                 if (abandon) {
                     // A real click: the run's input filter lets it through.

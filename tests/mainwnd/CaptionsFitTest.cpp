@@ -2,6 +2,7 @@
 // installed fonts: a text cut at its control's edge ("ソートしない(S") is
 // caught here for the whole class of controls at once.
 
+#include "app/ArchiveLockWaitDlg.h"
 #include "app/CAboutDlg.h"
 #include "app/InstanceSlots.h"
 #include "app/ProfileFile.h"
@@ -141,6 +142,10 @@ TEST(CaptionsFit, EveryCaptionOfEveryWindowFitsItsControl) {
     const std::vector<std::function<std::unique_ptr<QWidget>()>> windows = {
         [] { return std::make_unique<kiri::contents::CSortDlg>(0, 0); },
         [] { return std::make_unique<kiri::app::CAboutDlg>(); },
+        [] {
+            return std::make_unique<kiri::app::ArchiveLockWaitDlg>(
+                QStringLiteral("/home/user/とても長い名前のディレクトリ/書庫.lzh"));
+        },
         [&] { return std::make_unique<kiri::operations::COverwriteDlg>(question); },
         [] { return std::make_unique<kiri::operations::CRenameDlg>(); },
         [] { return std::make_unique<kiri::operations::CUpdateConfirmDlg>(); },
