@@ -440,42 +440,46 @@ void FlipByte(const fs::path& file, std::uintmax_t at) {
 
 TEST(LibraryReasonRuns, LzhLibraryFailuresShowInJapanese) {
     TempDir dir;
+    lha::Session session;
     // Random bytes do not shrink: the member is stored, so a changed byte is
     // a CRC error.
     test::writeFile(dir / "data.bin", test::randomBytes(300, 7));
     test::makeTree(dir / "tree", {{"docs/b.txt", "beta\n"}});
     const std::string arc = (dir / "stored.lzh").string();
     const std::string treeArc = (dir / "tree.lzh").string();
-    ASSERT_EQ(lha::runCommand("a " + arc + " data.bin", dir.path()).status, 0);
-    ASSERT_EQ(lha::runCommand("a -x1 " + treeArc + " docs/b.txt", dir / "tree").status, 0);
+    ASSERT_EQ(lha::runCommand(session, "a " + arc + " data.bin", dir.path()).status, 0);
+    ASSERT_EQ(lha::runCommand(session, "a -x1 " + treeArc + " docs/b.txt", dir / "tree").status, 0);
 
     const std::string out = (dir / "out").string() + "/";
     const std::string missing = (dir / "missing.lzh").string();
-    ExpectJapanese(lha::runCommand("l -x " + missing).output, u"ファイルを開けません"_s, {missing});
+    ExpectJapanese(lha::runCommand(session, "l -x " + missing).output, u"ファイルを開けません"_s,
+                   {missing});
 
     test::writeFile(dir / "notes.lzh", "plain text, no archive at all\n");
     const std::string notes = (dir / "notes.lzh").string();
-    ExpectJapanese(lha::runCommand("l -x " + notes).output, u"LZH書庫ではありません"_s, {notes});
+    ExpectJapanese(lha::runCommand(session, "l -x " + notes).output, u"LZH書庫ではありません"_s,
+                   {notes});
 
     const fs::path corrupt = dir / "corrupt.lzh";
     fs::copy_file(arc, corrupt);
     FlipByte(corrupt, fs::file_size(corrupt) - 2); // the last data byte, before the end mark
-    ExpectJapanese(lha::runCommand("e " + corrupt.string() + " " + out).output, u"CRCエラーです"_s,
-                   {"data.bin"});
+    ExpectJapanese(lha::runCommand(session, "e " + corrupt.string() + " " + out).output,
+                   u"CRCエラーです"_s, {"data.bin"});
 
     const fs::path cut = dir / "cut.lzh";
     fs::copy_file(arc, cut);
     fs::resize_file(cut, fs::file_size(cut) - 100);
-    ExpectJapanese(lha::runCommand("e " + cut.string() + " " + out).output,
+    ExpectJapanese(lha::runCommand(session, "e " + cut.string() + " " + out).output,
                    u"書庫が途中で切れています"_s, {"data.bin"});
 
     // A file where the member's directory is to be made.
     test::writeFile(dir / "in-the-way" / "docs", "a file, not a directory\n");
     ExpectJapanese(
-        lha::runCommand("x " + treeArc + " " + (dir / "in-the-way").string() + "/").output,
+        lha::runCommand(session, "x " + treeArc + " " + (dir / "in-the-way").string() + "/").output,
         u"ディレクトリではない"_s, {"docs/b.txt", "docs"});
 
-    ExpectJapanese(lha::runCommand("l -z " + arc).output, u"スイッチ -z は使えません"_s, {});
+    ExpectJapanese(lha::runCommand(session, "l -z " + arc).output, u"スイッチ -z は使えません"_s,
+                   {});
 }
 
 // A stored ZIP archive of one member whose headers record a wrong CRC.

@@ -12,12 +12,12 @@
 // was.
 #include "lha/Archive.h"
 #include "lha/Error.h"
-#include "lha/archive/AddPrefetch.h"
 #include "lha/archive/AdditionWriter.h"
 #include "lha/archive/ArchiveAppender.h"
 #include "lha/archive/ArchiveRewriter.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/IndexedMembers.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/archive/LastWalk.h"
 #include "lha/archive/ListedAdditions.h"
 #include "lha/archive/ParallelAdd.h"
@@ -39,8 +39,6 @@ namespace kiri::lha {
 namespace fs = std::filesystem;
 
 namespace {
-
-LastWalk lastWalk;
 
 void checkOptions(const WriteOptions& options) {
     if (options.headerLevel < 0 || options.headerLevel > 2) {
@@ -103,8 +101,9 @@ bool locate(UpdateTarget& target, const UpdateRequest& request) {
 WalkedMembers walkedMembers(const UpdateTarget& target, const UpdateRequest& request,
                             AdditionSource& source) {
     std::vector<std::uint64_t> wanted = WalkedMembers::wanted(source, request.remove);
-    if (request.remove.empty() && request.removeAt.empty()) {
-        if (auto known = lastWalk.withoutAny(target.path, target.status, wanted)) {
+    LastWalk* lastWalk = request.kept ? &request.kept->lastWalk() : nullptr;
+    if (lastWalk && request.remove.empty() && request.removeAt.empty()) {
+        if (auto known = lastWalk->withoutAny(target.path, target.status, wanted)) {
             return WalkedMembers::none(*target.old, known->members, known->end);
         }
     }
@@ -113,8 +112,10 @@ WalkedMembers walkedMembers(const UpdateTarget& target, const UpdateRequest& req
     if (!members.problems().empty()) {
         target.fail("damaged (" + members.problems().front() + ")");
     }
-    lastWalk.remember(target.path, target.status, {members.count(), members.end()},
-                      members.takeHashes());
+    if (lastWalk) {
+        lastWalk->remember(target.path, target.status, {members.count(), members.end()},
+                           members.takeHashes());
+    }
     return members;
 }
 
@@ -128,7 +129,9 @@ struct OldArchive {
 void openOld(UpdateTarget& target, const UpdateRequest& request, AdditionSource& source,
              OldArchive& old) {
     // What is read is the file of that stat: what we change.
-    target.old = Archive::openCachedWithin(target.path, target.status, request.indexMemberLimit);
+    target.old = Archive::open(
+        target.path,
+        {.kept = request.kept, .indexLimit = request.indexMemberLimit, .known = &target.status});
     if (target.old) {
         target.end = target.old->endOffset();
         if (!target.old->problems().empty()) {
@@ -137,7 +140,7 @@ void openOld(UpdateTarget& target, const UpdateRequest& request, AdditionSource&
         target.members = &old.indexed.emplace(target.old, request);
         return;
     }
-    target.old = Archive::openUnindexed(target.path);
+    target.old = Archive::open(target.path, {.index = false});
     struct stat opened {};
     if (!target.old->isFile(target.status) || ::stat(target.path.c_str(), &opened) != 0 ||
         opened.st_size != target.status.st_size) {
@@ -187,14 +190,15 @@ bool canAppend(const UpdateTarget& target, const UpdatePlan& plan) {
 // walk remembered grown by the new paths.
 void keepAppended(const UpdateTarget& target, const UpdateRequest& request,
                   ArchiveAppender::Appended& appended, bool walked) {
-    if (!appended.committed || !appended.nowKnown) {
+    KeptArchives* kept = request.kept;
+    if (!kept || !appended.committed || !appended.nowKnown) {
         return;
     }
     if (walked) {
-        if (lastWalk.appended(target.path, target.status, appended.now, appended.end,
-                              std::move(appended.hashes))) {
+        if (kept->lastWalk().appended(target.path, target.status, appended.now, appended.end,
+                                      std::move(appended.hashes))) {
             // Still too large to index: the next command need not read it to know.
-            Archive::rememberTooLarge(target.path, appended.now, request.indexMemberLimit);
+            kept->rememberTooLarge(target.path, appended.now, request.indexMemberLimit);
         }
         return;
     }
@@ -202,8 +206,10 @@ void keepAppended(const UpdateTarget& target, const UpdateRequest& request,
         return;
     }
     try {
-        Archive::openAppended(*target.old, appended.headers, appended.end, appended.now,
-                              std::move(appended.file));
+        const Archive::Appended written{appended.headers, appended.end, appended.now,
+                                        std::move(appended.file)};
+        Archive::open(target.path,
+                      {.kept = kept, .appendedTo = target.old.get(), .written = &written});
     } catch (const std::exception&) {
         // Only a shortcut: the archive is read anew next time.
     }
@@ -231,7 +237,7 @@ UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& req
     if (target.old && request.locked) {
         cutUncommittedTail(target);
     }
-    AdditionWriter writer(plan, options, settings, progress, &AddPrefetch::instance());
+    AdditionWriter writer(plan, options, settings, progress, request.prefetched);
     if (canAppend(target, plan)) {
         ArchiveAppender::Appended appended =
             ArchiveAppender(target, plan, writer).run(old.walked.has_value());
@@ -240,11 +246,6 @@ UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& req
         ArchiveRewriter(target, plan, writer).run();
     }
     return plan.takeResult();
-}
-
-void forgetKeptArchives() {
-    Archive::forgetCached();
-    lastWalk.forget();
 }
 
 UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& request,
