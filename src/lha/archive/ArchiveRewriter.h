@@ -3,9 +3,15 @@
 #include "lha/Archive.h"
 #include "lha/archive/ParallelAdd.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
 namespace kiri::lha {
 
 class AdditionWriter;
+class FileHandle;
+class TemporaryFile;
 class UpdatePlan;
 struct UpdateTarget;
 
@@ -21,6 +27,19 @@ public:
     void run();
 
 private:
+    struct Written {
+        std::size_t members = 0; // kept, replaced and added
+        std::uint64_t end = 0;   // where the end marker goes
+    };
+    // Writes the new archive's members into `out`.
+    Written writeMembers(const FileHandle& out);
+    // For a change that left no member: the old archive goes.
+    void removeEmptyArchive(const std::filesystem::path& dir) const;
+    // Ends the new archive at `end`, makes it durable and gives it the
+    // archive's name; false when a new archive found its name taken.
+    bool commit(TemporaryFile& temporary, const std::filesystem::path& dir,
+                std::uint64_t end) const;
+
     const UpdateTarget& target_;
     UpdatePlan& plan_;
     AdditionWriter& writer_;
