@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
         std::cerr << "building " << archive << " ...\n";
         fs::remove_all(dir / "tree");
         writeSmallFiles(dir / "tree", members, 1000);
-        const auto made = lha::runCommand("a -r2 -x1 " + (archive.string() + ".tmp"), dir / "tree");
+        const auto made = lha::runCommand(door.lhaSession(),
+                                          "a -r2 -x1 " + (archive.string() + ".tmp"), dir / "tree");
         if (made.status != 0) {
             std::cerr << made.output;
             return 1;
@@ -312,9 +313,9 @@ int main(int argc, char** argv) {
     }
     window.archivePath = QString::fromStdString(archive.string());
     const QString argument = operations::ArchiveCommandArgument(window);
-    const auto listing =
-        contents::ParseListing(lha::runCommand(("l -x " + argument).toStdString()).output,
-                               app::ArchiveKind::Lzh, argument);
+    const auto listing = contents::ParseListing(
+        lha::runCommand(door.lhaSession(), ("l -x " + argument).toStdString()).output,
+        app::ArchiveKind::Lzh, argument);
     if (!listing.ok || listing.listing.entries.empty()) {
         std::cerr << "cannot list " << archive << "\n";
         return 1;
@@ -396,7 +397,8 @@ int main(int argc, char** argv) {
         fresh,
         [&] {
             for (const QString& file : files) {
-                lha::runCommand("a " + packedArgument + " " + file.toStdString());
+                lha::runCommand(door.lhaSession(),
+                                "a " + packedArgument + " " + file.toStdString());
             }
         },
         5);

@@ -72,10 +72,11 @@ inline void fuzzArchive(const std::uint8_t* data, std::size_t size) {
     // an index: listed, tested and extracted that way too.
     const std::filesystem::path walked = scratch.path() / "walked";
     std::filesystem::create_directory(walked);
+    lha::Session session;
     for (const std::string& command :
          {"l " + file.string(), "v " + file.string(), "t " + file.string(),
           "x -c1 " + file.string() + " " + walked.string() + "/"}) {
-        lha::runCommand(command);
+        lha::runCommand(session, command);
     }
 
     std::shared_ptr<const lha::Archive> archive;

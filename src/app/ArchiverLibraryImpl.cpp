@@ -69,11 +69,11 @@ bool onWidgetApplicationThread() {
 
 } // namespace
 
-ArchiverLibraryImpl::ArchiverLibraryImpl(const ZipModuleBinding::Search& zipSearch) {
-    // The modes the program starts with; a stoppable run changes them and
-    // puts them back afterwards (StoppableRunModes).
-    lha::setBackgroundMode(0);
-    lha::setCursorMode(1);
+ArchiverLibraryImpl::ArchiverLibraryImpl(const ZipModuleBinding::Search& zipSearch)
+    : lha_(std::make_unique<lha::Session>()) {
+    // A new session starts in the modes the program starts with (background
+    // 0, cursor 1); a stoppable run changes them and puts them back
+    // afterwards (StoppableRunModes).
     zip_ = std::make_unique<ZipModuleBinding>(zipSearch);
 }
 
@@ -83,8 +83,8 @@ ArchiverRun ArchiverLibraryImpl::run(ArchiveKind kind, const std::string& comman
                                      const std::filesystem::path& workingDirectory,
                                      QWidget* inputWindow) {
     LibraryRunner::Options options;
-    options.inputWindow = lha::backgroundMode() != 0 ? inputWindow : nullptr;
-    options.waitCursor = lha::cursorMode() != 0;
+    options.inputWindow = lha_->backgroundMode() != 0 ? inputWindow : nullptr;
+    options.waitCursor = lha_->cursorMode() != 0;
     const auto wait = std::make_shared<LockWait>();
     wait->windowAllowed = onWidgetApplicationThread();
     ArchiverRun result =
@@ -127,7 +127,7 @@ ArchiverRun ArchiverLibraryImpl::runOnce(ArchiveKind kind, const std::string& co
         }
         return !wait->abandoned.load();
     };
-    lha::CommandResult result = lha::runCommand(command, workingDirectory, hooks);
+    lha::CommandResult result = lha::runCommand(*lha_, command, workingDirectory, hooks);
     ArchiverRun run(result.status, std::move(result.output), std::move(result.warnings));
     run.records = recordsOf(result);
     return run;
@@ -138,19 +138,19 @@ bool ArchiverLibraryImpl::zipAvailable() const {
 }
 
 void ArchiverLibraryImpl::prefetchLhaAdditions(const std::vector<std::filesystem::path>& files) {
-    lha::prefetchAdditions(files);
+    lha_->prefetchAdditions(files);
 }
 
 void ArchiverLibraryImpl::endLhaAdditions() {
-    lha::endPrefetchedAdditions();
+    lha_->endPrefetchedAdditions();
 }
 
 void ArchiverLibraryImpl::setLhaBackgroundMode(int flag) {
-    lha::setBackgroundMode(flag);
+    lha_->setBackgroundMode(flag);
 }
 
 void ArchiverLibraryImpl::setLhaCursorMode(int flag) {
-    lha::setCursorMode(flag);
+    lha_->setCursorMode(flag);
 }
 
 } // namespace kiri::app

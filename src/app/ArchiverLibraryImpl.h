@@ -7,12 +7,16 @@
 #include <QString>
 #include <memory>
 
+namespace kiri::lha {
+class Session;
+}
+
 namespace kiri::app {
 
 // The real door: LZH commands go to the LZH library, ZIP commands to the ZIP
-// module. Construction is the start-up binding (the LZH library's modes
-// background 0 and cursor 1, then the ZIP module); destruction releases the
-// module.
+// module. Construction is the start-up binding (the LZH library's session,
+// whose modes are background 0 and cursor 1, then the ZIP module);
+// destruction releases the module and the session.
 //
 // During a run the LZH library's modes say what the windows do, for runs of
 // either kind (the ZIP module's own modes are set once at start-up): with
@@ -38,6 +42,8 @@ public:
     void setLhaCursorMode(int flag) override;
 
     const ZipModuleBinding& zipModule() const { return *zip_; }
+    // The session the LZH commands run in: what they keep for each other.
+    lha::Session& lhaSession() const { return *lha_; }
 
 private:
     struct LockWait;
@@ -47,6 +53,7 @@ private:
     // The window that says a change waits for another one, with its 中止.
     static void ShowLockWait(const std::shared_ptr<LockWait>& wait, const QString& archivePath);
 
+    std::unique_ptr<lha::Session> lha_;
     std::unique_ptr<ZipModuleBinding> zip_;
     LibraryRunner runner_;
 };

@@ -138,12 +138,10 @@ TEST(ArchiverLibraryBinding, VersionDecidesTheModeCalls) {
 }
 
 TEST(ArchiverLibraryBinding, StartsTheLhaLibraryInItsStartupModes) {
-    lha::setBackgroundMode(1);
-    lha::setCursorMode(0);
     TempDir empty;
     ArchiverLibraryImpl door(onlyIn({empty.path()}));
-    EXPECT_EQ(lha::backgroundMode(), 0);
-    EXPECT_EQ(lha::cursorMode(), 1);
+    EXPECT_EQ(door.lhaSession().backgroundMode(), 0);
+    EXPECT_EQ(door.lhaSession().cursorMode(), 1);
 }
 
 TEST(ArchiverLibraryBinding, FirstDirectoryWithALoadableModuleWins) {
@@ -341,12 +339,7 @@ protected:
         module_ = installModule(dir_.path(), KIRI_TEST_MODULE_60);
         door_ = std::make_unique<ArchiverLibraryImpl>(onlyIn({dir_.path()}));
     }
-    void TearDown() override {
-        // The next test starts from the start-up modes again.
-        door_.reset();
-        lha::setBackgroundMode(0);
-        lha::setCursorMode(1);
-    }
+    void TearDown() override { door_.reset(); }
 
     // A run that lasts until `during` has been called on the window thread
     // (a run that blocked the window thread would time out in the module).
@@ -591,8 +584,8 @@ TEST(StoppableRunModes, AStoppedExtractionRestoresTheStartupModes) {
             if (stopRequested) {
                 return;
             }
-            EXPECT_EQ(lha::backgroundMode(), 1);
-            EXPECT_EQ(lha::cursorMode(), 0);
+            EXPECT_EQ(door.lhaSession().backgroundMode(), 1);
+            EXPECT_EQ(door.lhaSession().cursorMode(), 0);
             auto run =
                 door.run(ArchiveKind::Lzh, "e -c1 -m1 -p " + archive + "  " + out + " " + name);
             EXPECT_EQ(run.result, 0) << run.output;
@@ -603,8 +596,8 @@ TEST(StoppableRunModes, AStoppedExtractionRestoresTheStartupModes) {
 
     EXPECT_EQ(test::readFile(dir / "out" / "a.txt"), "alpha\n");
     EXPECT_FALSE(fs::exists(dir / "out" / "b.txt"));
-    EXPECT_EQ(lha::backgroundMode(), 0);
-    EXPECT_EQ(lha::cursorMode(), 1);
+    EXPECT_EQ(door.lhaSession().backgroundMode(), 0);
+    EXPECT_EQ(door.lhaSession().cursorMode(), 1);
 }
 
 } // namespace

@@ -454,14 +454,15 @@ void FlipByte(const fs::path& file, std::uintmax_t at) {
 TEST(LibraryReasonRuns, LzhLibraryFailuresShowInJapanese) {
     ArchiverLibraryImpl door(ZipModuleBinding::Search{{}, false});
     TempDir dir;
+    lha::Session session;
     // Random bytes do not shrink: the member is stored, so a changed byte is
     // a CRC error.
     test::writeFile(dir / "data.bin", test::randomBytes(300, 7));
     test::makeTree(dir / "tree", {{"docs/b.txt", "beta\n"}});
     const std::string arc = (dir / "stored.lzh").string();
     const std::string treeArc = (dir / "tree.lzh").string();
-    ASSERT_EQ(lha::runCommand("a " + arc + " data.bin", dir.path()).status, 0);
-    ASSERT_EQ(lha::runCommand("a -x1 " + treeArc + " docs/b.txt", dir / "tree").status, 0);
+    ASSERT_EQ(lha::runCommand(session, "a " + arc + " data.bin", dir.path()).status, 0);
+    ASSERT_EQ(lha::runCommand(session, "a -x1 " + treeArc + " docs/b.txt", dir / "tree").status, 0);
 
     const std::string out = (dir / "out").string() + "/";
     const std::string missing = (dir / "missing.lzh").string();

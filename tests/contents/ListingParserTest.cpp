@@ -328,11 +328,12 @@ TEST(ListingParser, ReadsTheLibrarysOwnListing) {
                                       {"README.TXT", std::string(5000, 'r')},
                                       {"empty.dat", ""},
                                       {"日本語/文書.txt", "こんにちは"}});
-    const auto add =
-        kiri::lha::runCommand("a -x -r2 test.lzh src README.TXT empty.dat 日本語", dir.path());
+    kiri::lha::Session session;
+    const auto add = kiri::lha::runCommand(
+        session, "a -x -r2 test.lzh src README.TXT empty.dat 日本語", dir.path());
     ASSERT_EQ(add.status, 0) << add.output;
     const std::string argument = (dir.path() / "test.lzh").string() + " ";
-    const auto list = kiri::lha::runCommand("l -x " + argument);
+    const auto list = kiri::lha::runCommand(session, "l -x " + argument);
     ASSERT_EQ(list.status, 0) << list.output;
 
     const ListingResult result =

@@ -405,7 +405,8 @@ std::vector<Scenario> Scenarios() {
 
 // The members of an archive as the library lists them.
 QStringList membersOf(const fs::path& archive) {
-    const auto listed = lha::runCommand("l -x \"" + archive.string() + "\"");
+    lha::Session session;
+    const auto listed = lha::runCommand(session, "l -x \"" + archive.string() + "\"");
     QStringList members;
     bool inside = false;
     for (const QString& line : QString::fromStdString(listed.output).split(u'\n')) {

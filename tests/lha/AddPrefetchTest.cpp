@@ -26,16 +26,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file of the list added by a command of its own, in order.
-void addOneByOne(const fs::path& archive, const std::vector<fs::path>& files) {
+void addOneByOne(Session& session, const fs::path& archive, const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
-        runCommand("a " + archive.string() + " " + file.string());
+        runCommand(session, "a " + archive.string() + " " + file.string());
     }
 }
 
 // What a listing with contents shows: member names and decoded data.
 std::string membersOf(const fs::path& archive, const fs::path& out) {
     fs::remove_all(out);
-    const auto extracted = runCommand("x -m1 " + archive.string() + " " + out.string() + "/");
+    Session session;
+    const auto extracted =
+        runCommand(session, "x -m1 " + archive.string() + " " + out.string() + "/");
     EXPECT_EQ(extracted.status, 0) << extracted.output;
     std::string text;
     for (const auto& entry : fs::recursive_directory_iterator(out)) {
@@ -63,14 +65,15 @@ std::vector<fs::path> settledFiles(const TempDir& dir, int count, const std::str
     return files;
 }
 
-std::uint64_t used() {
-    return AddPrefetch::instance().used();
+std::uint64_t used(Session& session) {
+    return session.prefetched().used();
 }
 
 } // namespace
 
 TEST(AddPrefetch, ArchiveIsTheOneTheCommandsAloneMake) {
     TempDir dir;
+    Session session;
     std::vector<fs::path> files;
     const auto file = [&](const std::string& name, const std::string& content) {
         writeFile(dir / "src" / name, content);
@@ -88,16 +91,16 @@ TEST(AddPrefetch, ArchiveIsTheOneTheCommandsAloneMake) {
     files.push_back(dir / "src" / "folder");
     file("last.txt", "the last one");
 
-    addOneByOne(dir / "alone.lzh", files);
+    addOneByOne(session, dir / "alone.lzh", files);
     letSettle();
-    const std::uint64_t before = used();
-    prefetchAdditions(files);
-    addOneByOne(dir / "ahead.lzh", files);
-    endPrefetchedAdditions();
+    const std::uint64_t before = used(session);
+    session.prefetchAdditions(files);
+    addOneByOne(session, dir / "ahead.lzh", files);
+    session.endPrefetchedAdditions();
     // Some at least (a command that comes before its file is done reads it
     // itself); never the large, missing and directory entries.
-    EXPECT_GT(used() - before, 0u);
-    EXPECT_LE(used() - before, files.size() - 3);
+    EXPECT_GT(used(session) - before, 0u);
+    EXPECT_LE(used(session) - before, files.size() - 3);
     EXPECT_EQ(readFile(dir / "ahead.lzh"), readFile(dir / "alone.lzh"));
     EXPECT_NE(membersOf(dir / "ahead.lzh", dir / "out").find("last.txt=the last one;"),
               std::string::npos);
@@ -105,10 +108,11 @@ TEST(AddPrefetch, ArchiveIsTheOneTheCommandsAloneMake) {
 
 TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
     TempDir dir;
+    Session session;
     const std::vector<fs::path> files = settledFiles(dir, 8, "first version ");
     letSettle();
-    const std::uint64_t before = used();
-    prefetchAdditions(files);
+    const std::uint64_t before = used(session);
+    session.prefetchAdditions(files);
     // Long enough for the workers to have read all eight.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Same size, same modification time: only the change time shows it.
@@ -117,9 +121,9 @@ TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
     // Written again in a new file under the same name.
     fs::remove(files[5]);
     writeFile(files[5], "newer version 5, longer");
-    addOneByOne(dir / "a.lzh", files);
-    endPrefetchedAdditions();
-    EXPECT_LE(used() - before, 6u); // never the two changed ones
+    addOneByOne(session, dir / "a.lzh", files);
+    session.endPrefetchedAdditions();
+    EXPECT_LE(used(session) - before, 6u); // never the two changed ones
     const std::string members = membersOf(dir / "a.lzh", dir / "out");
     EXPECT_NE(members.find("f3=other version 3;"), std::string::npos) << members;
     EXPECT_NE(members.find("f5=newer version 5, longer;"), std::string::npos) << members;
@@ -130,13 +134,14 @@ TEST(AddPrefetch, AFileChangedAfterItWasReadGoesInAsItIsNow) {
 // after the list ended, still add what they name.
 TEST(AddPrefetch, CommandsOffTheListAddWhatTheyName) {
     TempDir dir;
+    Session session;
     const std::vector<fs::path> files = settledFiles(dir, 6, "content ");
     writeFile(dir / "other", "not on the list");
     letSettle();
-    prefetchAdditions(files);
-    addOneByOne(dir / "a.lzh", {files[4], dir / "other", files[1], files[5]});
-    endPrefetchedAdditions();
-    addOneByOne(dir / "a.lzh", {files[0]});
+    session.prefetchAdditions(files);
+    addOneByOne(session, dir / "a.lzh", {files[4], dir / "other", files[1], files[5]});
+    session.endPrefetchedAdditions();
+    addOneByOne(session, dir / "a.lzh", {files[0]});
     const std::string members = membersOf(dir / "a.lzh", dir / "out");
     for (const char* expected : {"f4=content 4;", "other=not on the list;", "f1=content 1;",
                                  "f5=content 5;", "f0=content 0;"}) {

@@ -59,10 +59,11 @@ protected:
         archive = dir / "arc.lzh";
     }
     CommandResult run(const std::string& command, const CommandHooks& hooks = {}) {
-        return runCommand(command, dir.path(), hooks);
+        return runCommand(session, command, dir.path(), hooks);
     }
     void makeArchive() { ASSERT_EQ(run("a arc.lzh a.txt").status, 0); }
 
+    Session session;
     TempDir dir;
     fs::path archive;
 };

@@ -1,6 +1,7 @@
 #include "lha/CommandInterpreter.h"
 
 #include "lha/Archive.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/command/CommandExecutor.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -81,7 +82,7 @@ protected:
     }
 
     CommandResult run(const std::string& command, const fs::path& wd = {}) {
-        return runCommand(command, wd.empty() ? work : wd);
+        return runCommand(session, command, wd.empty() ? work : wd);
     }
 
     // Packs the fixture the way the application's file mode does: one run per
@@ -95,6 +96,7 @@ protected:
         ASSERT_EQ(quoted.status, 0) << quoted.output;
     }
 
+    Session session;
     TempDir dir;
     fs::path work;
     std::string archive, arc;
@@ -166,7 +168,7 @@ TEST_F(CommandInterpreterTest, StreamedOutputJoinsToTheCollectedText) {
         std::vector<std::string> pieces;
         CommandHooks hooks;
         hooks.output = [&](std::string_view piece) { pieces.emplace_back(piece); };
-        const CommandResult streamed = runCommand(command, work, hooks);
+        const CommandResult streamed = runCommand(session, command, work, hooks);
         std::string joined;
         for (const std::string& piece : pieces) {
             joined += piece;
@@ -179,7 +181,7 @@ TEST_F(CommandInterpreterTest, StreamedOutputJoinsToTheCollectedText) {
     std::vector<std::size_t> sizes;
     CommandHooks hooks;
     hooks.output = [&](std::string_view piece) { sizes.push_back(piece.size()); };
-    ASSERT_EQ(runCommand("l -x " + arc, work, hooks).status, 0);
+    ASSERT_EQ(runCommand(session, "l -x " + arc, work, hooks).status, 0);
     EXPECT_GE(sizes.size(), 2u); // in pieces, not whole
 }
 
@@ -287,7 +289,7 @@ TEST_F(CommandInterpreterTest, AskHookAnswers) {
     const std::string command =
         "x " + arc + " " + dest.string() + "/ a.txt src/main.c src/lib/util.c";
     answers = {CommandHooks::Answer::No, CommandHooks::Answer::All};
-    CommandResult result = runCommand(command, work, hooks);
+    CommandResult result = runCommand(session, command, work, hooks);
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(asked.size(), 2u); // "all" answers for the rest
     EXPECT_EQ(readFile(dest / "a.txt"), "old");
@@ -298,13 +300,13 @@ TEST_F(CommandInterpreterTest, AskHookAnswers) {
     writeFile(dest / "src/main.c", "old");
     asked.clear();
     answers = {CommandHooks::Answer::Quit};
-    result = runCommand(command, work, hooks);
+    result = runCommand(session, command, work, hooks);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(readFile(dest / "src/main.c"), "old");
     // -m0 decides by itself: no question.
     asked.clear();
-    result = runCommand("e -m0 " + arc + " " + dest.string() + "/ a.txt", work, hooks);
+    result = runCommand(session, "e -m0 " + arc + " " + dest.string() + "/ a.txt", work, hooks);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(asked.empty());
 }
@@ -470,7 +472,7 @@ TEST_F(CommandInterpreterTest, ProgressRunsUpToTheTotal) {
         hooks.progress = [&](std::uint64_t done, std::uint64_t total, const std::string&) {
             calls.emplace_back(done, total);
         };
-        ASSERT_EQ(runCommand(command, work, hooks).status, 0) << command;
+        ASSERT_EQ(runCommand(session, command, work, hooks).status, 0) << command;
         ASSERT_GE(calls.size(), 2u) << command;
         for (std::size_t i = 1; i < calls.size(); ++i) {
             EXPECT_GE(calls[i].first, calls[i - 1].first) << command;
@@ -483,7 +485,7 @@ TEST_F(CommandInterpreterTest, ProgressRunsUpToTheTotal) {
 TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {
     packFixture();
     const fs::path before = fs::current_path();
-    const CommandResult result = runCommand("x doc.lzh out/", dir.path());
+    const CommandResult result = runCommand(session, "x doc.lzh out/", dir.path());
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(readFile(dir / "out/src/lib/util.c"), "void util(void) {}\n");
     EXPECT_EQ(readFile(dir / "out/my docs/read me.txt"), "blank in both\n");
@@ -493,24 +495,47 @@ TEST_F(CommandInterpreterTest, WorkingDirectoryResolvesRelativePaths) {
 TEST_F(CommandInterpreterTest, RepeatedCommandsReadTheArchiveOnce) {
     packFixture();
     run("l -x " + arc);
-    const std::uint64_t loads = archiveIndexLoads();
+    const std::uint64_t loads = session.archiveIndexLoads();
     const std::string workDir = (dir / "lh_tmp0").string() + "/";
     for (int k = 0; k < 20; ++k) {
         ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " a.txt").status, 0);
     }
     run("l -x " + arc);
-    EXPECT_EQ(archiveIndexLoads(), loads);
+    EXPECT_EQ(session.archiveIndexLoads(), loads);
     // A change to the archive is seen at once. The listing of an archive not
     // indexed yet reads no index; the first one-member command reads it once.
     ASSERT_EQ(run("d -p " + arc + "  a.txt").status, 0);
     const auto entries = parseListing(run("l -x " + arc).output, arc.size());
     EXPECT_EQ(entries.size(), 4u);
-    EXPECT_EQ(archiveIndexLoads(), loads);
+    EXPECT_EQ(session.archiveIndexLoads(), loads);
     for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " src/main.c").status, 0);
     }
     EXPECT_EQ(parseListing(run("l -x " + arc).output, arc.size()).size(), 4u);
-    EXPECT_EQ(archiveIndexLoads(), loads + 1);
+    EXPECT_EQ(session.archiveIndexLoads(), loads + 1);
+}
+
+// What one session keeps (an index, its name tables, a forgetting) is not
+// seen by another, each reads the archive for itself.
+TEST_F(CommandInterpreterTest, SessionsShareNothing) {
+    packFixture();
+    const std::string workDir = (dir / "lh_tmp0").string() + "/";
+    ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " a.txt").status, 0);
+    ASSERT_NE(session.keptArchives().index(archive), nullptr);
+    const std::uint64_t loads = session.archiveIndexLoads();
+
+    Session other;
+    EXPECT_EQ(other.keptArchives().index(archive), nullptr);
+    EXPECT_EQ(other.archiveIndexLoads(), 0u);
+    ASSERT_EQ(runCommand(other, "e -p -m1 " + arc + " " + workDir + " src/main.c", work).status, 0);
+    EXPECT_EQ(other.archiveIndexLoads(), 1u);
+    EXPECT_EQ(session.archiveIndexLoads(), loads);
+
+    other.forgetKeptArchives();
+    EXPECT_EQ(other.keptArchives().index(archive), nullptr);
+    EXPECT_NE(session.keptArchives().index(archive), nullptr);
+    ASSERT_EQ(run("e -p -m1 " + arc + " " + workDir + " a.txt").status, 0);
+    EXPECT_EQ(session.archiveIndexLoads(), loads);
 }
 
 // An archive with more members than a named command may index whole is
@@ -548,15 +573,15 @@ TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheS
     const auto out1 = readTreeNames(dir / "out1");
     fs::remove_all(dir / "out1");
     fs::remove_all(dir / "out2");
-    const std::size_t budget = indexMemberBudget();
-    setIndexMemberBudget(3);
+    const std::size_t budget = session.indexMemberBudget();
+    session.setIndexMemberBudget(3);
     setMtime(archive, std::time(nullptr) - 60); // the cached index no longer serves
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const CommandResult some = run(commands[i]);
         EXPECT_EQ(some.status, whole[i].status) << commands[i];
         EXPECT_EQ(some.output, whole[i].output) << commands[i];
     }
-    setIndexMemberBudget(budget);
+    session.setIndexMemberBudget(budget);
     EXPECT_EQ(readTreeNames(dir / "out1"), out1);
     EXPECT_EQ(readFile(dir / "out2/src/main.c"), "int main() { return 0; }\n");
 }
@@ -568,7 +593,7 @@ TEST_F(CommandInterpreterTest, RunsFromSeveralThreads) {
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&, i] {
             const fs::path out = dir / ("t" + std::to_string(i));
-            statuses[i] = runCommand("x " + arc + " " + out.string() + "/", work).status;
+            statuses[i] = runCommand(session, "x " + arc + " " + out.string() + "/", work).status;
         });
     }
     for (std::thread& thread : threads) {
@@ -580,15 +605,16 @@ TEST_F(CommandInterpreterTest, RunsFromSeveralThreads) {
     }
 }
 
-TEST(CommandModes, AreRemembered) {
-    setBackgroundMode(1);
-    setCursorMode(0);
-    EXPECT_EQ(backgroundMode(), 1);
-    EXPECT_EQ(cursorMode(), 0);
-    setBackgroundMode(0);
-    setCursorMode(1);
-    EXPECT_EQ(backgroundMode(), 0);
-    EXPECT_EQ(cursorMode(), 1);
+TEST(CommandModes, AreRememberedBySession) {
+    Session session, other;
+    EXPECT_EQ(session.backgroundMode(), 0); // the modes a session starts in
+    EXPECT_EQ(session.cursorMode(), 1);
+    session.setBackgroundMode(1);
+    session.setCursorMode(0);
+    EXPECT_EQ(session.backgroundMode(), 1);
+    EXPECT_EQ(session.cursorMode(), 0);
+    EXPECT_EQ(other.backgroundMode(), 0);
+    EXPECT_EQ(other.cursorMode(), 1);
 }
 
 } // namespace
@@ -611,7 +637,7 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
     writeFile(indexed, twice);
     writeFile(walked, twice);
     setMtime(work / "src/main.c", std::time(nullptr) - 3600);
-    const std::size_t budget = indexMemberBudget();
+    const std::size_t budget = session.indexMemberBudget();
     const std::vector<std::string> changes = {
         "a -x1 ARC new.txt",            // a new name: appended in place
         "a -x1 ARC docs/c.txt",         // another, planned from the walk before
@@ -629,11 +655,11 @@ TEST_F(CommandInterpreterTest, ChangesToAnArchiveTooLargeToIndexWriteTheSameByte
             command.replace(command.find("ARC"), 3, arcPath.string() + " ");
             return run(command);
         };
-        setIndexMemberBudget(budget);
+        session.setIndexMemberBudget(budget);
         const CommandResult whole = on(indexed);
-        setIndexMemberBudget(3);
+        session.setIndexMemberBudget(3);
         const CommandResult some = on(walked);
-        setIndexMemberBudget(budget);
+        session.setIndexMemberBudget(budget);
         EXPECT_EQ(some.status, whole.status) << change;
         EXPECT_EQ(some.output, whole.output) << change;
         EXPECT_EQ(readFile(walked), readFile(indexed)) << change;
@@ -880,7 +906,7 @@ TEST_F(CommandInterpreterTest, RecordsOfADamagedArchiveNameTheFailedMember) {
     std::string streamed;
     hooks.output = [&](std::string_view piece) { streamed += piece; };
     const CommandResult hooked =
-        runCommand("x " + damaged + " " + (dir / "rescued3/").string(), work, hooks);
+        runCommand(session, "x " + damaged + " " + (dir / "rescued3/").string(), work, hooks);
     EXPECT_EQ(hooked.counts.extracted, 4u);
     EXPECT_EQ(hooked.counts.failed, 1u);
     ASSERT_EQ(hooked.members.size(), 1u);

@@ -262,6 +262,7 @@ TEST(Extract, PermissionsTimesAndDirectoriesAfterTheirContents) {
 // read-only directory ends read-only, and each directory keeps its time,
 // also when the archive lists directories after what they hold.
 TEST(Extract, CommandsFinishDirectoriesAfterTheirContents) {
+    Session session;
     TempDir dir;
     make(dir, member("ro\xFFsub\xFF", "f", "x", 0100644, 1400000000) +
                   directory("ro\xFFsub\xFF", 040755, 1350000000) +
@@ -269,7 +270,7 @@ TEST(Extract, CommandsFinishDirectoriesAfterTheirContents) {
     const std::pair<const char*, const char*> cases[] = {{"x t.lzh out1/", "out1"},
                                                          {"e -x1 t.lzh out2/ *.*", "out2"}};
     for (const auto& [command, target] : cases) {
-        const CommandResult result = runCommand(command, dir.path());
+        const CommandResult result = runCommand(session, command, dir.path());
         ASSERT_EQ(result.status, 0) << command << "\n" << result.output;
         const fs::path out = dir / target;
         struct stat st {};

@@ -198,14 +198,15 @@ std::string shownPath(const Case& c) {
 } // namespace
 
 TEST(MacBinary, MembersAreExtractedAsLhasaExtractsThem) {
+    Session session;
     KIRI_REQUIRE_PROGRAM("lhasa");
     TempDir dir;
     const std::vector<Case> all = cases();
     const fs::path archive = writeArchive(dir, all);
 
-    const CommandResult ours = runCommand("x " + archive.string() + " ours/", dir.path());
+    const CommandResult ours = runCommand(session, "x " + archive.string() + " ours/", dir.path());
     ASSERT_EQ(ours.status, 0) << ours.output;
-    const CommandResult tested = runCommand("t " + archive.string(), dir.path());
+    const CommandResult tested = runCommand(session, "t " + archive.string(), dir.path());
     EXPECT_EQ(tested.status, 0) << tested.output; // the CRC covers the whole member
     fs::create_directory(dir / "lhasa");
     const auto peer = kiri::test::runLhasa({"xq", archive.string()}, dir / "lhasa");
@@ -218,6 +219,7 @@ TEST(MacBinary, MembersAreExtractedAsLhasaExtractsThem) {
 }
 
 TEST(MacBinary, ListingShowsTheSizeThatIsExtracted) {
+    Session session;
     TempDir dir;
     const std::vector<Case> all = cases();
     const fs::path archive = writeArchive(dir, all);
@@ -227,7 +229,7 @@ TEST(MacBinary, ListingShowsTheSizeThatIsExtracted) {
     }
     // Read member by member, then through the index the first run left.
     for (const std::string command : {"l -x ", "v ", "l -x "}) {
-        const CommandResult listed = runCommand(command + archive.string() + " ");
+        const CommandResult listed = runCommand(session, command + archive.string() + " ");
         ASSERT_EQ(listed.status, 0) << listed.output;
         const auto sizes = listedSizes(listed.output);
         ASSERT_EQ(sizes.size(), all.size()) << listed.output;
@@ -240,7 +242,7 @@ TEST(MacBinary, ListingShowsTheSizeThatIsExtracted) {
         EXPECT_EQ(std::stoull(listed.output.substr(totals + 13, 11)), total) << listed.output;
     }
     // A named member is listed by the same size.
-    const CommandResult named = runCommand("l -x " + archive.string() + " \"Read Me\"");
+    const CommandResult named = runCommand(session, "l -x " + archive.string() + " \"Read Me\"");
     ASSERT_EQ(named.status, 0) << named.output;
     EXPECT_EQ(listedSizes(named.output).at("Mac Folder/Read Me"), all[0].extracted.size());
 }

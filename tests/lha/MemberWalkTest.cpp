@@ -5,6 +5,7 @@
 #include "lha/Archive.h"
 #include "lha/CommandInterpreter.h"
 #include "lha/Error.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/ListingWriter.h"
 #include "support/Files.h"
@@ -134,10 +135,10 @@ std::vector<std::string> expectWalksMatchIndex(const fs::path& path, const std::
     try {
         index = Archive::open(path);
     } catch (const ArchiveError&) {
-        EXPECT_THROW(Archive::openUnindexed(path), ArchiveError) << name;
+        EXPECT_THROW(Archive::open(path, {.index = false}), ArchiveError) << name;
         return {};
     }
-    const auto unindexed = Archive::openUnindexed(path);
+    const auto unindexed = Archive::open(path, {.index = false});
     Archive::MemberWalk walk = unindexed->walk();
     std::uint64_t fileBytes = 0;
     for (const Member& member : index->memberList()) {
@@ -177,9 +178,14 @@ protected:
         writeFile(dir / "other.lzh", unusualArchive());
     }
 
-    // Makes another archive the cached index.
-    void indexAnotherArchive() { Archive::openCached(dir / "other.lzh"); }
+    // Opens `path` through the session's kept archives: its index is kept.
+    void keepIndexOf(const fs::path& path) {
+        Archive::open(path, {.kept = &session.keptArchives()});
+    }
+    // Makes another archive the kept index.
+    void indexAnotherArchive() { keepIndexOf(dir / "other.lzh"); }
 
+    Session session;
     TempDir dir;
     std::vector<Case> cases;
 };
@@ -188,7 +194,7 @@ protected:
 
 TEST_F(MemberWalkTest, WalksFindWhatTheIndexFinds) {
     for (const Case& c : cases) {
-        EXPECT_TRUE(Archive::openUnindexed(c.path)->memberList().empty()) << c.name;
+        EXPECT_TRUE(Archive::open(c.path, {.index = false})->memberList().empty()) << c.name;
         EXPECT_EQ(c.damaged, !expectWalksMatchIndex(c.path, c.name).empty()) << c.name;
     }
     // Real archives of other writers, and inputs that once broke the reader.
@@ -230,12 +236,12 @@ TEST_F(MemberWalkTest, ListingWithoutIndexIsTheIndexedListing) {
     for (const Case& c : cases) {
         for (const std::string command : {"l -x ", "v "}) {
             const std::string text = command + c.path.string() + " ";
-            ASSERT_EQ(Archive::cachedIndex(c.path), nullptr) << c.name;
-            const std::uint64_t loads = archiveIndexLoads();
-            const CommandResult walked = runCommand(text);
-            EXPECT_EQ(archiveIndexLoads(), loads) << c.name << ": read through an index";
-            Archive::openCached(c.path);
-            const CommandResult indexed = runCommand(text);
+            ASSERT_EQ(session.keptArchives().index(c.path), nullptr) << c.name;
+            const std::uint64_t loads = session.archiveIndexLoads();
+            const CommandResult walked = runCommand(session, text);
+            EXPECT_EQ(session.archiveIndexLoads(), loads) << c.name << ": read through an index";
+            keepIndexOf(c.path);
+            const CommandResult indexed = runCommand(session, text);
             EXPECT_EQ(walked.status, indexed.status) << c.name;
             EXPECT_EQ(walked.output, indexed.output) << c.name << ", " << command;
             EXPECT_EQ(walked.warnings, indexed.warnings) << c.name << ", " << command;
@@ -246,7 +252,7 @@ TEST_F(MemberWalkTest, ListingWithoutIndexIsTheIndexedListing) {
 }
 
 TEST_F(MemberWalkTest, DamageIsAWarningBesideTheListingOfWhatWasRead) {
-    const std::size_t budget = indexMemberBudget();
+    const std::size_t budget = session.indexMemberBudget();
     for (const Case& c : cases) {
         if (!c.damaged) {
             continue;
@@ -274,11 +280,11 @@ TEST_F(MemberWalkTest, DamageIsAWarningBesideTheListingOfWhatWasRead) {
         for (const Way& way : ways) {
             indexAnotherArchive();
             if (way.cached) {
-                Archive::openCached(c.path);
+                keepIndexOf(c.path);
             }
-            setIndexMemberBudget(way.budget);
-            const CommandResult result = runCommand(way.command);
-            setIndexMemberBudget(budget);
+            session.setIndexMemberBudget(way.budget);
+            const CommandResult result = runCommand(session, way.command);
+            session.setIndexMemberBudget(budget);
             const std::string what = c.name + ", " + way.name;
             EXPECT_EQ(result.status, 0) << what << "\n" << result.output;
             EXPECT_EQ(result.warnings, damage) << what;
@@ -309,15 +315,15 @@ TEST_F(MemberWalkTest, TestAndExtractWithoutIndexReportAsWithIt) {
                 const fs::path out = dir / target;
                 const std::string text =
                     command + c.path.string() + (command == "t " ? "" : " " + out.string() + "/");
-                r.result = runCommand(text, dir.path(), hooks);
+                r.result = runCommand(session, text, dir.path(), hooks);
                 if (fs::exists(out)) {
                     r.tree = readTree(out);
                 }
                 return r;
             };
-            ASSERT_EQ(Archive::cachedIndex(c.path), nullptr) << c.name;
+            ASSERT_EQ(session.keptArchives().index(c.path), nullptr) << c.name;
             const Run walked = run(c.path.stem().string() + "-" + command[0] + "-walked");
-            Archive::openCached(c.path);
+            keepIndexOf(c.path);
             const Run indexed = run(c.path.stem().string() + "-" + command[0] + "-indexed");
             EXPECT_EQ(walked.result.status, c.damaged ? 1 : 0) << c.name << ", " << command << "\n"
                                                                << walked.result.output;
@@ -334,11 +340,11 @@ TEST_F(MemberWalkTest, WithoutAnyMemberEveryCommandFails) {
     const fs::path text = dir / "notes.lzh";
     writeFile(text, sampleText(2000, 3));
     for (const std::string command : {"l ", "v ", "t ", "x "}) {
-        const CommandResult result =
-            runCommand(command + text.string() + (command == "x " ? " out/" : ""), dir.path());
+        const CommandResult result = runCommand(
+            session, command + text.string() + (command == "x " ? " out/" : ""), dir.path());
         EXPECT_EQ(result.status, 2) << command;
         EXPECT_NE(result.output.find("not an LZH archive"), std::string::npos) << result.output;
     }
-    EXPECT_THROW(Archive::openUnindexed(text), ArchiveError);
-    EXPECT_THROW(Archive::openUnindexed(dir / "missing.lzh"), ArchiveError);
+    EXPECT_THROW(Archive::open(text, {.index = false}), ArchiveError);
+    EXPECT_THROW(Archive::open(dir / "missing.lzh", {.index = false}), ArchiveError);
 }

@@ -2,6 +2,7 @@
 // rewrite beside the archive, and failures that must leave it untouched.
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/archive/KeptArchives.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,19 @@ UpdateRequest adding(const TempDir& dir, std::initializer_list<std::string> name
         request.add.push_back({dir / "src" / name, name});
     }
     return request;
+}
+
+// The same through what a session keeps of the archives.
+UpdateRequest adding(KeptArchives& kept, const TempDir& dir,
+                     std::initializer_list<std::string> names) {
+    UpdateRequest request = adding(dir, names);
+    request.kept = &kept;
+    return request;
+}
+
+// The archive at `path` through `kept`.
+std::shared_ptr<const Archive> openKept(KeptArchives& kept, const fs::path& path) {
+    return Archive::open(path, {.kept = &kept});
 }
 
 } // namespace
@@ -226,22 +240,24 @@ TEST(Update, OptionsAreChecked) {
     EXPECT_FALSE(fs::exists(dir / "a.lzh"));
 }
 
-TEST(Update, OpenCachedKeepsTheIndexWhileTheFileIsUnchanged) {
+TEST(Update, AKeptIndexServesWhileTheFileIsUnchanged) {
+    KeptArchives kept;
     TempDir dir;
     const fs::path archive = dir / "a.lzh";
     writeFile(dir / "src/x", "x");
     writeFile(dir / "src/y", "y");
-    updateArchive(archive, adding(dir, {"x"}), {});
-    auto first = Archive::openCached(archive);
-    EXPECT_EQ(Archive::openCached(archive), first);
-    updateArchive(archive, adding(dir, {"y"}), {}); // in place: same inode, new size
-    auto second = Archive::openCached(archive);
+    updateArchive(archive, adding(kept, dir, {"x"}), {});
+    auto first = openKept(kept, archive);
+    EXPECT_EQ(openKept(kept, archive), first);
+    updateArchive(archive, adding(kept, dir, {"y"}), {}); // in place: same inode, new size
+    auto second = openKept(kept, archive);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->members().size(), 2u);
     UpdateRequest remove;
     remove.remove = {"x"};
+    remove.kept = &kept;
     updateArchive(archive, remove, {}); // a new file
-    EXPECT_EQ(Archive::openCached(archive)->members().size(), 1u);
+    EXPECT_EQ(openKept(kept, archive)->members().size(), 1u);
     // The old index still decodes from the file it was made from.
     StringSink sink;
     first->extract(first->members()[0], sink);
@@ -251,17 +267,18 @@ TEST(Update, OpenCachedKeepsTheIndexWhileTheFileIsUnchanged) {
 // An append keeps its descriptor of the archive for the next one; a file
 // that another program replaced or changed meanwhile must be the one written.
 TEST(Update, AppendsFollowAnArchiveChangedBetweenThem) {
+    KeptArchives kept;
     TempDir dir;
     const fs::path archive = dir / "a.lzh";
     for (const char* name : {"x", "y", "z", "p", "q"}) {
         writeFile(dir / "src" / name, name);
     }
-    updateArchive(archive, adding(dir, {"x"}), {});
-    updateArchive(archive, adding(dir, {"y"}), {});
+    updateArchive(archive, adding(kept, dir, {"x"}), {});
+    updateArchive(archive, adding(kept, dir, {"y"}), {});
     // Replaced by another archive under the same name (a new inode).
-    updateArchive(dir / "other.lzh", adding(dir, {"p", "q"}), {});
+    updateArchive(dir / "other.lzh", adding(kept, dir, {"p", "q"}), {});
     fs::rename(dir / "other.lzh", archive);
-    updateArchive(archive, adding(dir, {"z"}), {});
+    updateArchive(archive, adding(kept, dir, {"z"}), {});
     EXPECT_EQ(contents(archive),
               (std::map<std::string, std::string>{{"p", "p"}, {"q", "q"}, {"z", "z"}}));
     // Grown in place by someone else: bytes after the end marker, which the
@@ -270,23 +287,24 @@ TEST(Update, AppendsFollowAnArchiveChangedBetweenThem) {
         std::ofstream tail(archive, std::ios::binary | std::ios::app);
         tail << "bytes after the end";
     }
-    updateArchive(archive, adding(dir, {"x"}), {});
+    updateArchive(archive, adding(kept, dir, {"x"}), {});
     EXPECT_EQ(contents(archive),
               (std::map<std::string, std::string>{{"p", "p"}, {"q", "q"}, {"z", "z"}, {"x", "x"}}));
 }
 
 TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {
+    KeptArchives kept;
     TempDir dir;
     const fs::path archive = dir / "a.lzh";
     for (const char* name : {"a", "b", "c", "d"}) {
         writeFile(dir / "src" / name, name);
     }
-    updateArchive(archive, adding(dir, {"a"}), {});
-    const auto first = Archive::openCached(archive);
+    updateArchive(archive, adding(kept, dir, {"a"}), {});
+    const auto first = openKept(kept, archive);
     for (const char* name : {"b", "c", "d"}) {
-        updateArchive(archive, adding(dir, {name}), {});
+        updateArchive(archive, adding(kept, dir, {name}), {});
     }
-    const auto grown = Archive::openCached(archive);
+    const auto grown = openKept(kept, archive);
     EXPECT_EQ(archive.string(), grown->path().string());
     ASSERT_EQ(grown->memberList().size(), 4u);
     EXPECT_TRUE(grown->memberList().extends(first->memberList()));
@@ -297,7 +315,7 @@ TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {
     EXPECT_EQ(sink.text, "a");
     // Grown again from the old index, the list gets a storage of its own
     // with the same members; the grown list is left as it was.
-    const auto again = Archive::openAppended(*first);
+    const auto again = Archive::open(archive, {.appendedTo = first.get()});
     EXPECT_FALSE(again->memberList().extends(first->memberList()));
     std::vector<std::string> paths, grownPaths;
     for (const Member& member : again->memberList()) {
@@ -315,6 +333,7 @@ TEST(Update, AppendedIndexesShareTheMembersTheyHaveInCommon) {
 // The index an append leaves in the cache is made from the headers just
 // written; it must read exactly as the file does when opened afresh.
 TEST(Update, IndexAfterAnAppendMatchesAFreshRead) {
+    KeptArchives kept;
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE("level " + std::to_string(level));
         TempDir dir;
@@ -326,16 +345,16 @@ TEST(Update, IndexAfterAnAppendMatchesAFreshRead) {
         fs::create_directories(dir / "src/sub");
         WriteOptions options;
         options.headerLevel = level;
-        updateArchive(archive, adding(dir, {"first.txt"}), options);
-        Archive::openCached(archive);
+        updateArchive(archive, adding(kept, dir, {"first.txt"}), options);
+        openKept(kept, archive);
         for (const char* name : {"noise.bin", "text.txt", "empty", "sub"}) {
-            UpdateRequest request = adding(dir, {name});
+            UpdateRequest request = adding(kept, dir, {name});
             if (std::string(name) == "sub") {
                 request.add[0].archivePath = "sub/";
             }
             updateArchive(archive, request, options);
         }
-        const auto cached = Archive::openCached(archive);
+        const auto cached = openKept(kept, archive);
         const auto fresh = Archive::open(archive);
         EXPECT_EQ(cached->endOffset(), fresh->endOffset());
         ASSERT_EQ(cached->members().size(), 5u);

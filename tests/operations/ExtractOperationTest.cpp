@@ -172,8 +172,8 @@ TEST_F(ExtractTest, CancelAtTheThirdOfFiveLeavesTwoAndRestoresTheWindow) {
     EXPECT_EQ(window.openAndEnd, true);
     EXPECT_EQ(window.states.back().unpack, true);
     EXPECT_EQ(window.states.back().erase, true);
-    EXPECT_EQ(lha::backgroundMode(), 0);
-    EXPECT_EQ(lha::cursorMode(), 1);
+    EXPECT_EQ(door.lhaSession().backgroundMode(), 0);
+    EXPECT_EQ(door.lhaSession().cursorMode(), 1);
 }
 
 TEST_F(ExtractTest, StopDuringTheSecondOfFiveCompletesItAndRestoresModes) {

@@ -40,7 +40,8 @@ inline QString Q(const fs::path& path) {
 
 // Runs one command with the real LZH library and fails the test when it fails.
 inline std::string Lha(const std::string& command, const fs::path& workingDirectory = {}) {
-    const auto result = lha::runCommand(command, workingDirectory);
+    lha::Session session;
+    const auto result = lha::runCommand(session, command, workingDirectory);
     EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
     return result.output;
 }
@@ -256,7 +257,8 @@ public:
             return false;
         }
         const QString argument = operations::ArchiveCommandArgument(*this);
-        const auto result = lha::runCommand(("l -x " + argument).toStdString());
+        lha::Session session;
+        const auto result = lha::runCommand(session, ("l -x " + argument).toStdString());
         if (result.status != 0) {
             return false;
         }

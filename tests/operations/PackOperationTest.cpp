@@ -165,7 +165,7 @@ TEST_F(PackTest, StopAfterTheFirstOfThreeLeavesOneAndDoesNotList) {
     EXPECT_EQ(window.listings, 0);
     EXPECT_TRUE(modified);
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(lha::backgroundMode(), 0);
+    EXPECT_EQ(door.lhaSession().backgroundMode(), 0);
 }
 
 TEST_F(PackTest, AVanishedFileIsReportedAndTheOthersArePacked) {

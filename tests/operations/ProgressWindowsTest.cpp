@@ -213,8 +213,8 @@ TEST(ProgressWindows, TheStopButtonIsServedDuringARealRun) {
     EXPECT_EQ(outcome.Runs, 2);
     EXPECT_EQ(readTree(temp / "out"), (std::map<std::string, std::string>{{"1", "1"}, {"2", "2"}}));
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(lha::backgroundMode(), 0);
-    EXPECT_EQ(lha::cursorMode(), 1);
+    EXPECT_EQ(door.real.lhaSession().backgroundMode(), 0);
+    EXPECT_EQ(door.real.lhaSession().cursorMode(), 1);
     EXPECT_TRUE(prompts.owner.findChildren<CExtractProgressDlg*>().isEmpty()); // closed
 }
 

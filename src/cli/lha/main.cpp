@@ -279,7 +279,9 @@ int main(int argc, char** argv) {
     };
     catchInterrupts();
 
-    const kiri::lha::CommandReport report = kiri::lha::executeCommand(command, {}, hooks);
+    // One command a process: the session keeps nothing for a next one.
+    kiri::lha::Session session;
+    const kiri::lha::CommandReport report = kiri::lha::executeCommand(session, command, {}, hooks);
     progress.clear();
     writeText(stdout, report.output);
     if (!report.errors.empty()) {

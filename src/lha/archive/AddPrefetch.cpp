@@ -49,11 +49,6 @@ timespec earlier(timespec t, long nanoseconds) {
 
 } // namespace
 
-AddPrefetch& AddPrefetch::instance() {
-    static AddPrefetch prefetch;
-    return prefetch;
-}
-
 AddPrefetch::~AddPrefetch() {
     stop();
 }

@@ -27,15 +27,17 @@ struct PrefetchedData {
 // when an lstat() taken by it shows the very file that was read, unchanged:
 // the same inode, size, modification and change times, and last changed
 // well before it was read (a change in the same clock tick would not move
-// the times). Otherwise it reads the file itself. One list at a time, for
-// the whole process.
+// the times). Otherwise it reads the file itself. One list at a time; a
+// Session holds one.
 class AddPrefetch {
 public:
     // Files up to this size are prefetched; a larger one is streamed by its
     // command (and encoded on several threads there).
     static constexpr std::uint64_t sizeLimit = 128 * 1024;
 
-    static AddPrefetch& instance();
+    AddPrefetch() = default;
+    AddPrefetch(const AddPrefetch&) = delete;
+    AddPrefetch& operator=(const AddPrefetch&) = delete;
 
     // Starts prefetching `files` (absolute paths, as the commands will name
     // them) for `method`; replaces an earlier list.
@@ -64,7 +66,6 @@ private:
         PrefetchedData data;
     };
 
-    AddPrefetch() = default;
     void addWorkers(std::size_t count);
     void work();
     // Reads and encodes one file; false when it cannot be prefetched.

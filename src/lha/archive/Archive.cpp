@@ -7,6 +7,7 @@
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/FileIdentity.h"
 #include "lha/archive/FileReader.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/archive/MacBinary.h"
 #include "lha/archive/RangeSource.h"
 #include "lha/codec/Crc16.h"
@@ -129,7 +130,7 @@ struct Archive::State {
     dev_t device = 0;
     ino_t inode = 0;
     MemberList members;
-    // Only some members are indexed (openFiltered(), or more than an index
+    // Only some members are indexed (OpenOptions::keepBeyond, beyond what an index
     // may take).
     bool filtered = false;
     std::vector<std::string> problems;
@@ -256,8 +257,6 @@ void Archive::State::openFile(const fs::path& archivePath) {
     inode = st.st_ino;
 }
 
-// Opens the file and finds its first member; with `index`, reads every
-// header into the member index as well.
 namespace {
 
 // Thrown out of a walk that would index more members than it may.
@@ -265,10 +264,8 @@ struct TooManyMembers {};
 
 } // namespace
 
-std::unique_ptr<Archive::State>
-Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
-                   const std::function<bool(const Member&)>* keep,
-                   const std::function<bool(const Member&)>* keepBeyond) {
+std::unique_ptr<Archive::State> Archive::openState(const fs::path& path,
+                                                   const OpenOptions& options) {
     auto state = std::make_unique<State>();
     state->openFile(path);
     try {
@@ -276,13 +273,12 @@ Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
         state->start = state->findStart(reader);
         state->startProblems = state->problems.size();
         state->end = state->start;
-        if (index) {
+        if (options.index) {
             // Straight into the compact records: no second copy of a long list.
             MemberList& members = state->members;
+            const std::size_t maxMembers = options.indexLimit;
+            const std::function<bool(const Member&)>& keepBeyond = options.keepBeyond;
             state->walk(reader, state->start, [&](Member&& member) {
-                if (keep && !(*keep)(member)) {
-                    return;
-                }
                 if (!state->filtered && members.size() >= maxMembers) {
                     if (!keepBeyond) {
                         throw TooManyMembers{};
@@ -292,14 +288,14 @@ Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
                     MemberList some;
                     for (std::size_t i = 0; i < members.size(); ++i) {
                         const Member kept = members[i];
-                        if ((*keepBeyond)(kept)) {
+                        if (keepBeyond(kept)) {
                             some.push(kept);
                         }
                     }
                     members = std::move(some);
                     state->filtered = true;
                 }
-                if (state->filtered && !(*keepBeyond)(member)) {
+                if (state->filtered && !keepBeyond(member)) {
                     return;
                 }
                 members.push(member);
@@ -311,20 +307,35 @@ Archive::openState(const fs::path& path, bool index, std::size_t maxMembers,
     return state;
 }
 
-std::shared_ptr<const Archive>
-Archive::openFiltered(const fs::path& path, const std::function<bool(const Member&)>& keep) {
-    auto state = openState(path, true, std::numeric_limits<std::size_t>::max(), &keep);
-    state->filtered = true;
-    return std::shared_ptr<const Archive>(new Archive(std::move(state)));
-}
-
 std::shared_ptr<const Archive> Archive::open(const fs::path& path) {
-    return std::shared_ptr<const Archive>(
-        new Archive(openState(path, true, std::numeric_limits<std::size_t>::max())));
+    return open(path, OpenOptions{});
 }
 
-std::shared_ptr<const Archive> Archive::openUnindexed(const fs::path& path) {
-    return std::shared_ptr<const Archive>(new Archive(openState(path, false, 0)));
+std::shared_ptr<const Archive> Archive::open(const fs::path& path, const OpenOptions& options) {
+    if (options.appendedTo) {
+        return options.written ? openWritten(*options.appendedTo, *options.written, options)
+                               : openAppended(*options.appendedTo, options);
+    }
+    if (options.kept && options.index) {
+        if (options.known) {
+            return openKept(path, *options.known, options);
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
+        }
+        return openKept(path, st, options);
+    }
+    std::shared_ptr<const Archive> archive;
+    try {
+        archive = std::shared_ptr<const Archive>(new Archive(openState(path, options)));
+    } catch (const TooManyMembers&) {
+        return nullptr;
+    }
+    if (options.known) {
+        archive->checkOpened(*options.known);
+    }
+    return archive;
 }
 
 Archive::MemberWalk Archive::walk() const {
@@ -410,170 +421,52 @@ bool Archive::MemberWalk::step(bool decode) {
     }
 }
 
-namespace {
-
-// The index of the last archive read, with what identified its file.
-struct CacheEntry {
-    fs::path path;
-    FileIdentity file;
-    std::shared_ptr<const Archive> archive;
-    std::size_t members = 0; // for tooLarge: more members than this
-};
-
-std::mutex cacheMutex;
-CacheEntry cache;
-// The archive last found to hold more members than an index was allowed,
-// while it is unchanged (no index is kept with it).
-CacheEntry tooLarge;
-
-// The application names one archive in every command: its key is made once
-// (lexically_normal splits and joins every component), and handed out by
-// reference until another path comes.
-const fs::path& cacheKey(const fs::path& path) {
-    thread_local fs::path lastPath;
-    thread_local fs::path lastKey;
-    if (!path.is_absolute()) {
-        lastPath.clear();
-        lastKey = fs::absolute(path).lexically_normal(); // depends on the working directory
-        return lastKey;
-    }
-    if (path.native() != lastPath.native()) {
-        lastKey = path.lexically_normal();
-        lastPath = path;
-    }
-    return lastKey;
-}
-
-// The cache entry for `archive`, whose file `st` describes; the stored path
-// is copied only when it changes.
-void remember(const fs::path& key, const struct stat& st, std::shared_ptr<const Archive> archive) {
-    if (cache.path.native() != key.native()) {
-        cache.path = key;
-    }
-    cache.file = FileIdentity::of(st);
-    cache.archive = std::move(archive);
-}
-
-bool sameFile(const CacheEntry& entry, const struct stat& st) {
-    return entry.file.matches(st);
-}
-
-} // namespace
-
-std::shared_ptr<const Archive> Archive::openCached(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
-    }
-    return openCached(path, st);
-}
-
-std::shared_ptr<const Archive> Archive::openCached(const fs::path& path, const struct stat& known) {
-    return openCachedWithin(path, known, std::numeric_limits<std::size_t>::max());
-}
-
-std::shared_ptr<const Archive> Archive::openCachedWithin(const fs::path& path,
-                                                         std::size_t maxMembers) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
-    }
-    return openCachedWithin(path, st, maxMembers);
-}
-
-std::shared_ptr<const Archive>
-Archive::openCachedWithin(const fs::path& path, const struct stat& known, std::size_t maxMembers) {
-    return openCachedOrRead(path, known, maxMembers, nullptr);
-}
-
-std::shared_ptr<const Archive>
-Archive::openCachedOrFiltered(const fs::path& path, std::size_t maxMembers,
-                              const std::function<bool(const Member&)>& keep, bool& whole) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw ArchiveError(path.string() + ": cannot open: " + errnoText(errno));
-    }
-    auto archive = openCachedOrRead(path, st, maxMembers, &keep);
-    whole = !archive->state_->filtered;
-    return archive;
-}
-
-std::shared_ptr<const Archive>
-Archive::openCachedOrRead(const fs::path& path, const struct stat& known, std::size_t maxMembers,
-                          const std::function<bool(const Member&)>* keepBeyond) {
-    const fs::path& key = cacheKey(path);
+std::shared_ptr<const Archive> Archive::openKept(const fs::path& path, const struct stat& known,
+                                                 const OpenOptions& options) {
+    KeptArchives& kept = *options.kept;
     struct stat st = known;
-    std::unique_lock lock(cacheMutex);
-    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
-        return cache.archive;
+    std::unique_lock lock(kept.mutex_);
+    const fs::path& key = kept.keyOf(path);
+    if (kept.index_.archive && kept.index_.is(key, st)) {
+        return kept.index_.archive;
     }
-    if (tooLarge.path.native() == key.native() && sameFile(tooLarge, st) &&
-        maxMembers <= tooLarge.members) {
-        if (!keepBeyond) {
+    if (kept.tooLarge_.is(key, st) && options.indexLimit <= kept.tooLarge_.members) {
+        if (!options.keepBeyond) {
             return nullptr;
         }
         lock.unlock();
-        return openFiltered(path, *keepBeyond);
+        OpenOptions filtered;
+        filtered.indexLimit = 0;
+        filtered.keepBeyond = options.keepBeyond;
+        return open(path, filtered);
     }
     // The stale index is let go before the new one is read, so that the two
     // are not held at once.
-    cache = CacheEntry{};
+    kept.index_ = KeptArchives::Entry{};
     std::shared_ptr<const Archive> archive;
     try {
-        archive = std::shared_ptr<const Archive>(
-            new Archive(openState(path, true, maxMembers, nullptr, keepBeyond)));
+        archive = std::shared_ptr<const Archive>(new Archive(openState(path, options)));
     } catch (const TooManyMembers&) {
         // What was read is let go here.
-        tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
+        kept.tooLarge_ =
+            KeptArchives::Entry{key, FileIdentity::of(st), nullptr, options.indexLimit};
         return nullptr;
     }
     // Remember what the open file really is, in case it changed after stat().
-    struct stat opened {};
-    if (::fstat(archive->state_->file->get(), &opened) == 0) {
-        if (opened.st_ino != known.st_ino || opened.st_dev != known.st_dev ||
-            opened.st_size != known.st_size) {
-            throw ArchiveError(path.string() + ": changed while being read");
-        }
-        st = opened;
+    if (auto opened = archive->checkOpened(known)) {
+        st = *opened;
     }
     if (archive->state_->filtered) {
-        tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
+        kept.tooLarge_ =
+            KeptArchives::Entry{key, FileIdentity::of(st), nullptr, options.indexLimit};
         return archive;
     }
-    cache = CacheEntry{key, FileIdentity::of(st), archive};
+    kept.index_ = KeptArchives::Entry{key, FileIdentity::of(st), archive};
     return archive;
 }
 
-void Archive::forgetCached() {
-    std::lock_guard lock(cacheMutex);
-    cache = CacheEntry{};
-    tooLarge = CacheEntry{};
-}
-
-void Archive::rememberTooLarge(const fs::path& path, const struct stat& st,
-                               std::size_t maxMembers) {
-    const fs::path& key = cacheKey(path);
-    std::lock_guard lock(cacheMutex);
-    if (cache.path.native() == key.native()) {
-        cache = CacheEntry{};
-    }
-    tooLarge = CacheEntry{key, FileIdentity::of(st), nullptr, maxMembers};
-}
-
-std::shared_ptr<const Archive> Archive::cachedIndex(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return nullptr;
-    }
-    const fs::path& key = cacheKey(path);
-    std::lock_guard lock(cacheMutex);
-    if (cache.archive && cache.path.native() == key.native() && sameFile(cache, st)) {
-        return cache.archive;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
+std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
+                                                     const OpenOptions& options) {
     const State& before = *previous.state_;
     auto state = std::make_unique<State>();
     state->path = before.path;
@@ -604,8 +497,10 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous) {
         throw ArchiveError(before.path.string() + ": " + e.what());
     }
     std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
-    std::lock_guard lock(cacheMutex);
-    remember(cacheKey(before.path), st, archive);
+    if (options.kept) {
+        std::lock_guard lock(options.kept->mutex_);
+        options.kept->keep(options.kept->keyOf(before.path), st, archive);
+    }
     return archive;
 }
 
@@ -638,19 +533,17 @@ private:
 
 } // namespace
 
-std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
-                                                     const std::vector<WrittenHeader>& headers,
-                                                     std::uint64_t end, const struct stat& now,
-                                                     std::shared_ptr<const FileHandle> written) {
+std::shared_ptr<const Archive>
+Archive::openWritten(const Archive& previous, const Appended& written, const OpenOptions& options) {
     const State& before = *previous.state_;
-    const auto fileSize = static_cast<std::uint64_t>(now.st_size);
+    const auto fileSize = static_cast<std::uint64_t>(written.now.st_size);
     std::vector<Member> found;
-    found.reserve(headers.size());
-    WrittenHeaders reader(headers, fileSize);
-    for (const WrittenHeader& header : headers) {
+    found.reserve(written.headers.size());
+    WrittenHeaders reader(written.headers, fileSize);
+    for (const WrittenHeader& header : written.headers) {
         auto result = HeaderReader::read(reader, header.offset);
         if (!result.member || result.member->dataOffset != header.offset + header.bytes.size()) {
-            return openAppended(previous);
+            return openAppended(previous, options);
         }
         found.push_back(std::move(*result.member));
     }
@@ -659,20 +552,38 @@ std::shared_ptr<const Archive> Archive::openAppended(const Archive& previous,
     state->device = before.device; // an append keeps the file
     state->inode = before.inode;
     if (!before.problems.empty()) {
-        return openAppended(previous);
+        return openAppended(previous, options);
     }
     // The same file as before (an append keeps it): the writer's descriptor,
     // kept for the next append, or the one read before.
-    state->writable = written != nullptr || before.writable;
-    state->file = written ? std::move(written) : before.file;
+    state->writable = written.file != nullptr || before.writable;
+    state->file = written.file ? written.file : before.file;
     state->fileSize = fileSize;
     state->start = before.start;
-    state->end = end;
+    state->end = written.end;
     state->members = before.members.appended(std::move(found));
     std::shared_ptr<const Archive> archive(new Archive(std::move(state)));
-    std::lock_guard lock(cacheMutex);
-    remember(cacheKey(before.path), now, archive);
+    if (options.kept) {
+        std::lock_guard lock(options.kept->mutex_);
+        options.kept->keep(options.kept->keyOf(before.path), written.now, archive);
+    }
     return archive;
+}
+
+std::optional<struct stat> Archive::checkOpened(const struct stat& known) const {
+    struct stat opened {};
+    if (::fstat(state_->file->get(), &opened) != 0) {
+        return std::nullopt;
+    }
+    if (opened.st_ino != known.st_ino || opened.st_dev != known.st_dev ||
+        opened.st_size != known.st_size) {
+        throw ArchiveError(state_->path.string() + ": changed while being read");
+    }
+    return opened;
+}
+
+bool Archive::partial() const {
+    return state_->filtered;
 }
 
 std::shared_ptr<const FileHandle> Archive::writableFile() const {

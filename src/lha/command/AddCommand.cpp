@@ -384,8 +384,7 @@ CommandReport runAdd(const CommandContext& context) {
     if (!lock) {
         return report;
     }
-    UpdateRequest request;
-    request.locked = true;
+    UpdateRequest request = changeRequest(context);
     // The archive's name tables tell which names are new, so that an append
     // does not map every member's path. An archive that cannot be read here
     // is left to the update to report.
@@ -398,11 +397,10 @@ CommandReport runAdd(const CommandContext& context) {
     }
     // An archive of more members than an index may take is left to the
     // change, which reads its headers one by one.
-    request.indexMemberLimit = indexMemberBudget();
     try {
         struct stat known = archiveLink;
         if (request.archiveStatus || ::stat(archivePath.c_str(), &known) == 0) {
-            opened = openArchiveWithinBudget(archivePath, known);
+            opened = openArchiveWithinBudget(context.session, archivePath, known);
         }
     } catch (const ArchiveError&) {
     }

@@ -2,23 +2,14 @@
 
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/command/Commands.h"
+#include "lha/command/KeptNames.h"
 #include "lha/command/MemberIndex.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace kiri::lha {
-
-namespace {
-
-std::atomic<std::uint64_t> indexLoads{0};
-std::mutex lastArchiveMutex;
-OpenedArchive lastArchive;
-
-} // namespace
 
 const fs::path& CommandContext::workingDirectory() const {
     if (!workingDirectory_) {
@@ -40,62 +31,26 @@ fs::path CommandContext::resolve(const std::string& path) const {
     return workingDirectory() / given;
 }
 
-namespace {
-
-OpenedArchive namesFor(std::shared_ptr<const Archive> archive) {
-    std::lock_guard lock(lastArchiveMutex);
-    if (lastArchive.archive == archive) {
-        return lastArchive;
-    }
-    if (lastArchive.names && archive->memberList().extends(lastArchive.names->members())) {
-        // The archive grew by an append: its name tables take the new members only.
-        lastArchive = {archive, lastArchive.names->extendedTo(archive->memberList())};
-        return lastArchive;
-    }
-    ++indexLoads;
-    lastArchive = {archive, std::make_shared<const MemberIndex>(archive->memberList())};
-    return lastArchive;
+OpenedArchive openArchiveForCommand(Session& session, const fs::path& path,
+                                    const struct stat* known) {
+    return session.keptNames().namesFor(
+        Archive::open(path, {.kept = &session.keptArchives(), .known = known}));
 }
 
-} // namespace
-
-OpenedArchive openArchiveForCommand(const fs::path& path) {
-    return namesFor(Archive::openCached(path));
-}
-
-OpenedArchive openArchiveForCommand(const fs::path& path, const struct stat& known) {
-    return namesFor(Archive::openCached(path, known));
-}
-
-std::optional<OpenedArchive> openArchiveWithinBudget(const fs::path& path,
+std::optional<OpenedArchive> openArchiveWithinBudget(Session& session, const fs::path& path,
                                                      const struct stat& known) {
-    auto archive = Archive::openCachedWithin(path, known, indexMemberBudget());
+    auto archive = Archive::open(path, {.kept = &session.keptArchives(),
+                                        .indexLimit = session.indexMemberBudget(),
+                                        .known = &known});
     if (!archive) {
         return std::nullopt;
     }
-    return namesFor(std::move(archive));
+    return session.keptNames().namesFor(std::move(archive));
 }
 
 bool readsMemberByMember(const CommandContext& context) {
-    return context.line.names.empty() && !Archive::cachedIndex(context.archivePath());
-}
-
-namespace {
-
-// About 35 MiB of index, and 4 MiB for each of its name tables: beyond it a
-// named command indexes only the members its names may reach, and a change
-// reads the headers one by one, so that their memory stays bounded whatever
-// the archive's size (each such command then reads the headers again).
-std::atomic<std::size_t> memberBudget{300'000};
-
-} // namespace
-
-void setIndexMemberBudget(std::size_t members) {
-    memberBudget = members;
-}
-
-std::size_t indexMemberBudget() {
-    return memberBudget.load();
+    return context.line.names.empty() &&
+           !context.session.keptArchives().index(context.archivePath());
 }
 
 SelectedMembers selectForCommand(const CommandContext& context) {
@@ -103,16 +58,17 @@ SelectedMembers selectForCommand(const CommandContext& context) {
     const std::vector<std::string>& names = context.line.names;
     const bool wholePath = context.line.switches.wholePath;
     SelectedMembers selected;
+    Session& session = context.session;
     if (names.empty()) {
-        selected.opened = openArchiveForCommand(path);
+        selected.opened = openArchiveForCommand(session, path);
     } else {
-        bool whole = false;
         const SelectionFilter reachable(names, wholePath);
-        auto archive = Archive::openCachedOrFiltered(
-            path, indexMemberBudget(), [&](const Member& member) { return reachable(member.path); },
-            whole);
-        if (whole) {
-            selected.opened = namesFor(std::move(archive));
+        auto archive = Archive::open(
+            path, {.kept = &session.keptArchives(),
+                   .indexLimit = session.indexMemberBudget(),
+                   .keepBeyond = [&](const Member& member) { return reachable(member.path); }});
+        if (!archive->partial()) {
+            selected.opened = session.keptNames().namesFor(std::move(archive));
         } else {
             selected.opened = {archive, std::make_shared<const MemberIndex>(archive->memberList())};
         }
@@ -135,9 +91,7 @@ std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandR
         return std::nullopt;
     }
     if (lock->waited()) {
-        forgetKeptArchives();
-        std::lock_guard names(lastArchiveMutex);
-        lastArchive = {};
+        context.session.forgetKeptArchives();
     }
     return lock;
 }
@@ -194,6 +148,16 @@ void CommandReport::done(MemberOutcome::Kind kind, std::string path, std::string
     }
 }
 
+UpdateRequest changeRequest(const CommandContext& context) {
+    Session& session = context.session;
+    UpdateRequest request;
+    request.locked = true;
+    request.indexMemberLimit = session.indexMemberBudget();
+    request.kept = &session.keptArchives();
+    request.prefetched = &session.prefetched();
+    return request;
+}
+
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
     if (context.hooks.output) {
         context.hooks.output(line);
@@ -224,16 +188,12 @@ void reportArchiveProblems(const std::vector<std::string>& problems, CommandRepo
     }
 }
 
-std::uint64_t archiveIndexLoads() {
-    return indexLoads.load();
-}
-
-CommandReport executeCommand(std::string_view commandText, const fs::path& workingDirectory,
-                             const CommandHooks& hooks) {
+CommandReport executeCommand(Session& session, std::string_view commandText,
+                             const fs::path& workingDirectory, const CommandHooks& hooks) {
     CommandReport report;
     try {
         const CommandLine line = parseCommandLine(commandText);
-        const CommandContext context(line, workingDirectory, hooks);
+        const CommandContext context(session, line, workingDirectory, hooks);
         switch (line.command) {
         case 'l':
         case 'v':

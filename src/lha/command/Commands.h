@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lha/Archive.h"
 #include "lha/CommandInterpreter.h"
 #include "lha/CommandLine.h"
 #include "lha/archive/ArchiveLock.h"
@@ -20,10 +21,11 @@ class CommandContext {
 public:
     // `directory`: the run's working directory as the caller gave it; empty
     // for the process's own.
-    CommandContext(const CommandLine& line, std::filesystem::path directory,
+    CommandContext(Session& session, const CommandLine& line, std::filesystem::path directory,
                    const CommandHooks& hooks)
-        : line(line), hooks(hooks), givenDirectory_(std::move(directory)) {}
+        : session(session), line(line), hooks(hooks), givenDirectory_(std::move(directory)) {}
 
+    Session& session; // what the run keeps for the commands after it
     const CommandLine& line;
     const CommandHooks& hooks;
 
@@ -45,7 +47,7 @@ private:
 // already read serves; any other archive is read without one.
 bool readsMemberByMember(const CommandContext& context);
 
-// The archive through the cache, with the members the command's names select.
+// The archive through the session's kept archives, with the members the command's names select.
 struct SelectedMembers {
     OpenedArchive opened;
     MemberSelection selection;
@@ -77,6 +79,11 @@ inline constexpr std::string_view changeInProgress =
 // wait nothing kept of the archive before is trusted. Nothing, with the
 // reason in the report and status 2, when the wait was given up.
 std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandReport& report);
+
+// The request of a change (a, u, d) under lockForChange(): through the
+// session's kept archives and prefetched additions, indexing the archive
+// only within the session's budget.
+UpdateRequest changeRequest(const CommandContext& context);
 
 CommandReport runList(const CommandContext& context);    // l, v
 CommandReport runTest(const CommandContext& context);    // t

@@ -27,9 +27,7 @@ CommandReport runDelete(const CommandContext& context) {
     if (selection.indices.empty()) {
         return report;
     }
-    UpdateRequest request;
-    request.indexMemberLimit = indexMemberBudget();
-    request.locked = true;
+    UpdateRequest request = changeRequest(context);
     // By their headers: each member selected goes, also one of several
     // under the same path.
     const MemberList& members = selected.opened.archive->memberList();

@@ -164,7 +164,7 @@ void extractInto(const CommandContext& context, const Archive& archive, const fs
 // as it is extracted and not kept. The progress total takes a first walk
 // that only steps from header to header.
 CommandReport extractWalking(const CommandContext& context) {
-    const auto archive = Archive::openUnindexed(context.archivePath());
+    const auto archive = Archive::open(context.archivePath(), {.index = false});
     CommandReport report;
     const fs::path target = targetDirectory(context);
     if (!prepareTarget(target, report)) {

@@ -35,7 +35,7 @@ const Member& asListed(const Archive& archive, const Member& member, Member& sho
 // as it is listed and not kept: a first walk only steps from header to
 // header for the count the heading carries, a second lists the members.
 CommandReport listWalking(const CommandContext& context) {
-    const auto archive = Archive::openUnindexed(context.archivePath());
+    const auto archive = Archive::open(context.archivePath(), {.index = false});
     Archive::MemberWalk counting = archive->walk();
     while (counting.skip()) {
     }

@@ -70,7 +70,7 @@ void finishTest(const CommandContext& context, std::size_t tested, std::size_t c
 // as it is tested and not kept. The progress total takes a first walk that
 // only steps from header to header.
 CommandReport testWalking(const CommandContext& context) {
-    const auto archive = Archive::openUnindexed(context.archivePath());
+    const auto archive = Archive::open(context.archivePath(), {.index = false});
     std::uint64_t total = 0, done = 0;
     if (context.hooks.progress) {
         Archive::MemberWalk counting = archive->walk();

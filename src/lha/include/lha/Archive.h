@@ -21,94 +21,71 @@
 namespace kiri::lha {
 
 class FileHandle;
+class KeptArchives;
+class AddPrefetch;
 
 // A read-only view of one LZH archive: its member index, built by walking the
 // headers once, and the means to decode members. Self-extracting archives are
 // found by their content.
 class Archive {
 public:
-    // Reads and indexes the archive. Throws ArchiveError when the file cannot
-    // be read or holds no LZH member at all.
-    static std::shared_ptr<const Archive> open(const std::filesystem::path& path);
-
-    // The index of the last archive opened through here while its size and
-    // modification time are unchanged; otherwise opens it anew. Safe to call
-    // from several threads.
-    static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path);
-
-    // The index of `previous`'s file after members were appended at its end:
-    // the members already known are kept and only the new headers are read.
-    // It becomes the cached index. Throws ArchiveError when the file is no
-    // longer the one `previous` indexed.
-    static std::shared_ptr<const Archive> openAppended(const Archive& previous);
-
     // A header just written into the archive, at `offset`.
     struct WrittenHeader {
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> bytes;
     };
-    // openAppended() for the writer that made the append and still holds its
-    // headers: they are parsed from memory, the file is not read again.
-    // `now` is the file's fstat() after the commit, `end` the offset of its
-    // new end marker. Falls back to openAppended(previous) when a header
-    // does not parse.
-    // `written`: the writer's descriptor of the file, open for reading and
-    // writing, which the new index keeps for the next append (writableFile()).
-    static std::shared_ptr<const Archive> openAppended(const Archive& previous,
-                                                       const std::vector<WrittenHeader>& headers,
-                                                       std::uint64_t end, const struct stat& now,
-                                                       std::shared_ptr<const FileHandle> written);
+    // What the writer of an append still holds: the headers it wrote, the
+    // offset of the new end marker, the file's fstat() after the commit and
+    // its descriptor, open for reading and writing, which the new index
+    // keeps for the next append (writableFile()).
+    struct Appended {
+        const std::vector<WrittenHeader>& headers;
+        std::uint64_t end = 0;
+        const struct stat& now;
+        std::shared_ptr<const FileHandle> file{};
+    };
 
-    // openCached() for a caller that has just taken the file's stat(): no
-    // second one. Throws ArchiveError when the file opened is not the one
-    // `known` describes (it changed in between).
-    static std::shared_ptr<const Archive> openCached(const std::filesystem::path& path,
-                                                     const struct stat& known);
+    // How open() reads an archive. The default reads and indexes it anew.
+    struct OpenOptions {
+        // Through what a session keeps: its index of this archive when the
+        // file is unchanged since it was read, and otherwise the index read
+        // now, kept there when it holds every member. Safe to use from
+        // several threads.
+        KeptArchives* kept = nullptr;
+        // false: the file is checked and its first member found, nothing
+        // more. memberList() is then empty, problems() holds only what
+        // finding the first member met, endOffset() is not known; the
+        // members are read with walk(). For one pass over an archive of any
+        // size in memory that does not grow with it. Never kept.
+        bool index = true;
+        // The most members to index. For a larger archive open() returns
+        // null (after reading the headers up to that many; with `kept`, the
+        // same archive unchanged is then not read again for it), unless
+        // `keepBeyond` is given.
+        std::size_t indexLimit = std::numeric_limits<std::size_t>::max();
+        // For an archive of more than `indexLimit` members: an index of only
+        // the members it accepts, made in the same pass (partial()), whose
+        // memory is that of the members kept. Never kept. With an
+        // indexLimit of 0, an index of only those members whatever the size.
+        std::function<bool(const Member&)> keepBeyond{};
+        // The path's stat() that the caller has just taken: not taken again.
+        // ArchiveError when the file opened is not the one it describes.
+        const struct stat* known = nullptr;
+        // The index of this archive's file after members were appended at
+        // its end: its members are kept and only the new headers are read
+        // (from `written` when given, parsed from memory; from the file when
+        // not, or when one does not parse). It becomes the kept index.
+        // ArchiveError when the file is no longer the one it indexed.
+        const Archive* appendedTo = nullptr;
+        const Appended* written = nullptr;
+    };
 
-    // openCached() for an archive of at most `maxMembers` members; for a
-    // larger one nothing is kept and null is returned (after reading the
-    // headers up to that many; the same archive, unchanged, is then not read
-    // again for it).
-    static std::shared_ptr<const Archive> openCachedWithin(const std::filesystem::path& path,
-                                                           std::size_t maxMembers);
-    static std::shared_ptr<const Archive> openCachedWithin(const std::filesystem::path& path,
-                                                           const struct stat& known,
-                                                           std::size_t maxMembers);
-
-    // openCachedWithin() for a command that needs only the members `keep`
-    // accepts: an archive of more than `maxMembers` is indexed with only
-    // those, in the same pass, and not cached; `whole` tells which.
-    static std::shared_ptr<const Archive>
-    openCachedOrFiltered(const std::filesystem::path& path, std::size_t maxMembers,
-                         const std::function<bool(const Member&)>& keep, bool& whole);
-
-    // That the archive at `path`, as `st` describes it, has more than
-    // `maxMembers` members: what openCachedWithin() finds out by reading
-    // it, told by a writer that has just grown it.
-    static void rememberTooLarge(const std::filesystem::path& path, const struct stat& st,
-                                 std::size_t maxMembers);
-
-    // An index of only the members that `keep` accepts, for a command on an
-    // archive too large to index whole: its memory is that of the members
-    // kept. Not cached.
-    static std::shared_ptr<const Archive>
-    openFiltered(const std::filesystem::path& path, const std::function<bool(const Member&)>& keep);
-
-    // Opens the archive without indexing it: the file is checked and its
-    // first member found, nothing more. memberList() is empty, problems()
-    // holds only what finding the first member met, endOffset() is not
-    // known; the members are read with walk(). Not cached: for one pass over
-    // an archive of any size in memory that does not grow with it.
-    static std::shared_ptr<const Archive> openUnindexed(const std::filesystem::path& path);
-
-    // The cached index when it is the archive at `path` and its file is
-    // unchanged since it was read: what openCached() would return without
-    // reading anything. Null otherwise.
-    static std::shared_ptr<const Archive> cachedIndex(const std::filesystem::path& path);
-
-    // Lets go of the cached index and of what is remembered of an archive
-    // too large to index, so that the next open reads the file anew.
-    static void forgetCached();
+    // Opens the archive at `path` as `options` say (without, reads and
+    // indexes it anew). Throws ArchiveError when the file cannot be read or
+    // holds no LZH member at all.
+    static std::shared_ptr<const Archive> open(const std::filesystem::path& path,
+                                               const OpenOptions& options);
+    static std::shared_ptr<const Archive> open(const std::filesystem::path& path);
 
     class MemberWalk;
     // A walk over the file's headers from the first member on. It reads the
@@ -135,6 +112,8 @@ public:
     // the archive at path() only while a stat() of that path shows the
     // file, size and time this index was made for.
     std::shared_ptr<const FileHandle> writableFile() const;
+    // Whether only some members are indexed (OpenOptions::keepBeyond).
+    bool partial() const;
     // Whether `st` (a stat() result) describes the file this index was read from.
     bool isFile(const struct stat& st) const;
 
@@ -161,21 +140,22 @@ public:
 private:
     struct State;
     explicit Archive(std::unique_ptr<State> state);
-    // With `index`, at most `maxMembers` members (TooManyMembers beyond), and
-    // only those `keep` accepts when it is given.
-    // The cached index of `path` (`known` its stat) or one read now, cached
-    // when it holds every member. For an archive of more than `maxMembers`
-    // members: with `keepBeyond`, one of only the members it accepts (not
-    // cached); without, null.
+    // The kept index of `path` (`known` its stat) or one read now.
+    static std::shared_ptr<const Archive> openKept(const std::filesystem::path& path,
+                                                   const struct stat& known,
+                                                   const OpenOptions& options);
+    static std::shared_ptr<const Archive> openAppended(const Archive& previous,
+                                                       const OpenOptions& options);
     static std::shared_ptr<const Archive>
-    openCachedOrRead(const std::filesystem::path& path, const struct stat& known,
-                     std::size_t maxMembers, const std::function<bool(const Member&)>* keepBeyond);
-    // With `keepBeyond`, an archive of more than `maxMembers` members is
-    // indexed with only those it accepts, in the same pass (State::filtered).
-    static std::unique_ptr<State>
-    openState(const std::filesystem::path& path, bool index, std::size_t maxMembers,
-              const std::function<bool(const Member&)>* keep = nullptr,
-              const std::function<bool(const Member&)>* keepBeyond = nullptr);
+    openWritten(const Archive& previous, const Appended& written, const OpenOptions& options);
+    // The opened file's fstat(); ArchiveError when it is not the file that
+    // `known` describes (it changed after that stat()).
+    std::optional<struct stat> checkOpened(const struct stat& known) const;
+    // Opens the file and finds its first member; with options.index, reads
+    // every header into the member index as well (TooManyMembers beyond
+    // options.indexLimit without options.keepBeyond).
+    static std::unique_ptr<State> openState(const std::filesystem::path& path,
+                                            const OpenOptions& options);
     std::unique_ptr<State> state_;
 };
 
@@ -354,6 +334,13 @@ struct UpdateRequest {
     // header by header instead, once to plan the change and once more to
     // copy it, in memory that does not grow with it.
     std::size_t indexMemberLimit = std::numeric_limits<std::size_t>::max();
+    // What a session keeps of the archives read before (Archive::OpenOptions::
+    // kept, and the last walk of an archive too large to index); null reads
+    // the archive anew and keeps nothing.
+    KeptArchives* kept = nullptr;
+    // The additions read and encoded ahead of the command, taken when their
+    // file is unchanged (AddPrefetch); null for none.
+    AddPrefetch* prefetched = nullptr;
 };
 
 struct UpdateResult {
@@ -375,15 +362,9 @@ using ProgressCallback =
 // Unchanged members are copied without decoding. Throws ArchiveError when the
 // change cannot be completed; the old archive is then untouched. Deleting
 // every member removes the archive file.
-// The archive is read through openCached(); after an in-place append the
-// cache holds the grown archive's index, read from the new headers only.
+// The archive is read through UpdateRequest::kept; after an in-place append
+// it holds the grown archive's index, read from the new headers only.
 UpdateResult updateArchive(const std::filesystem::path& archivePath, const UpdateRequest& request,
                            const WriteOptions& options, const ProgressCallback& progress = {});
-
-// Forgets what the library keeps of the archives read before (the cached
-// index, the paths of the archive last walked for a change), for a change
-// that waited while another process changed its archive: a replaced file
-// may come back with the same inode, size and times.
-void forgetKeptArchives();
 
 } // namespace kiri::lha

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lha/Session.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,30 +89,14 @@ struct CommandResult {
     std::string reason;
 };
 
-// Runs one LHA-style command line ("l -x archive.lzh ", "e -c1 -m1 -p a.lzh  out/ SRC/MAIN.C").
+// Runs one LHA-style command line ("l -x archive.lzh ", "e -c1 -m1 -p a.lzh  out/ SRC/MAIN.C")
+// in `session`, which keeps what the next command may use again.
 // Relative paths are taken from `workingDirectory` (the process's current
 // directory when empty), which is never changed. Safe to call from a worker
-// thread; runs are serialised.
-CommandResult runCommand(std::string_view commandText,
+// thread; the runs of one session are serialised.
+CommandResult runCommand(Session& session, std::string_view commandText,
                          const std::filesystem::path& workingDirectory = {},
                          const CommandHooks& hooks = {});
-
-// The files that the "a" commands to come will add one each, in this order
-// and named by these paths: their data are read and encoded with `method`
-// ahead of the commands on worker threads, so that each command finds them
-// ready. A command uses them only when its own lstat() shows the file
-// unchanged since it was read; otherwise it reads the file itself. The list
-// lasts until endPrefetchedAdditions() or the next call.
-void prefetchAdditions(std::vector<std::filesystem::path> files, std::string method = "-lh5-");
-void endPrefetchedAdditions();
-
-// The library's modes, set by the application's door and kept here; the
-// door itself decides what they mean for the window (design: background
-// mode serves the progress window's input, cursor mode shows the wait cursor).
-void setBackgroundMode(int flag);
-int backgroundMode();
-void setCursorMode(int flag);
-int cursorMode();
 
 // The library's version, as the tool and the about box show it.
 std::string_view libraryVersion();

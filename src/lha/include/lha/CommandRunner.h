@@ -37,7 +37,7 @@ struct CommandReport {
 // Parses and runs one command for a caller that prints the report and the
 // errors apart (the terminal tool). Unlike runCommand() it does not wait for
 // other runs of the process: one run at a time is the caller's business.
-CommandReport executeCommand(std::string_view commandText,
+CommandReport executeCommand(Session& session, std::string_view commandText,
                              const std::filesystem::path& workingDirectory,
                              const CommandHooks& hooks);
 
