@@ -139,6 +139,10 @@ TEST(CaptionsFit, EveryCaptionOfEveryWindowFitsItsControl) {
     kiri::app::ProfileFile profile(profilePath);
     kiri::app::InstanceSlot slot(QString::fromStdString((temp.path() / "slots").string()));
 
+    // The file and directory dialogs show their directory in a panel: data,
+    // not a caption, so they start in a short one whatever the test's own
+    // directory is.
+    const QString shortDirectory = QStringLiteral("/");
     const std::vector<std::function<std::unique_ptr<QWidget>()>> windows = {
         [] { return std::make_unique<kiri::contents::CSortDlg>(0, 0); },
         [] { return std::make_unique<kiri::app::CAboutDlg>(); },
@@ -155,19 +159,19 @@ TEST(CaptionsFit, EveryCaptionOfEveryWindowFitsItsControl) {
         [] { return std::make_unique<kiri::dialogs::CMakeDirDlg>(); },
         [&] {
             return std::make_unique<kiri::dialogs::CDirSelectDlg>(
-                kiri::dialogs::CDirSelectDlg::ExtractTarget, QString(), profilePath);
+                kiri::dialogs::CDirSelectDlg::ExtractTarget, shortDirectory, profilePath);
         },
         [&] {
             return std::make_unique<kiri::dialogs::COpenFileDlg>(
-                kiri::dialogs::COpenFileDlg::OpenArchive, QString(), profilePath);
+                kiri::dialogs::COpenFileDlg::OpenArchive, shortDirectory, profilePath);
         },
         [&] {
             return std::make_unique<kiri::dialogs::COpenFileDlg>(
-                kiri::dialogs::COpenFileDlg::PackFiles, QString(), profilePath);
+                kiri::dialogs::COpenFileDlg::PackFiles, shortDirectory, profilePath);
         },
         [&] {
             return std::make_unique<kiri::dialogs::COpenFileDlg>(
-                kiri::dialogs::COpenFileDlg::SaveAs, QString(), profilePath);
+                kiri::dialogs::COpenFileDlg::SaveAs, shortDirectory, profilePath);
         },
         [&] {
             kiri::mainwnd::MainWindowContext context{
