@@ -2,9 +2,9 @@
 # The ZIP module beside Info-ZIP unzip, measured in the same run:
 #   - listing a 100,000-member archive: kiri-unzip -lv against unzip -l;
 #   - 1,000 of its members extracted one command each, through one process
-#     that binds the module as the application does (the archive stays
-#     open between the commands), against one unzip run extracting the
-#     same 1,000;
+#     that binds the module as the application does (one session, which
+#     keeps the archive open between the commands), against one unzip run
+#     extracting the same 1,000;
 #   - peak memory of each, against 64 MiB plus the listing text.
 # Usage: bench/zip-bench.sh BUILD_DIR WORKDIR
 # Figures are ratios against the peer; nothing here is a pass/fail test.

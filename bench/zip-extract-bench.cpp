@@ -1,4 +1,5 @@
-// One process that binds the ZIP module the way the application does and
+// One process that binds the ZIP module the way the application does (one
+// session, its modes set, the text and the records read after each run) and
 // extracts members one command each, as viewing entries one after another
 // does: zip-extract-bench MODULE ARCHIVE TARGET NAMES-FILE
 
@@ -12,6 +13,41 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+template <typename Function> Function entry(void* module, const char* name) {
+    return reinterpret_cast<Function>(dlsym(module, name));
+}
+
+struct SessionEntries {
+    decltype(&UnZipGetVersion) version = nullptr;
+    decltype(&UnZipOpenSession) open = nullptr;
+    decltype(&UnZipCloseSession) close = nullptr;
+    decltype(&UnZipSessionSetBackGroundMode) setBackgroundMode = nullptr;
+    decltype(&UnZipSessionSetCursorMode) setCursorMode = nullptr;
+    decltype(&UnZipRunSession) run = nullptr;
+    decltype(&UnZipSessionOutput) output = nullptr;
+    decltype(&UnZipSessionOutcomes) outcomes = nullptr;
+
+    explicit SessionEntries(void* module)
+        : version(entry<decltype(version)>(module, "UnZipGetVersion")),
+          open(entry<decltype(open)>(module, "UnZipOpenSession")),
+          close(entry<decltype(close)>(module, "UnZipCloseSession")),
+          setBackgroundMode(
+              entry<decltype(setBackgroundMode)>(module, "UnZipSessionSetBackGroundMode")),
+          setCursorMode(entry<decltype(setCursorMode)>(module, "UnZipSessionSetCursorMode")),
+          run(entry<decltype(run)>(module, "UnZipRunSession")),
+          output(entry<decltype(output)>(module, "UnZipSessionOutput")),
+          outcomes(entry<decltype(outcomes)>(module, "UnZipSessionOutcomes")) {}
+
+    bool complete() const {
+        return version && version() >= UNZIP_SESSION_VERSION && open && close &&
+               setBackgroundMode && setCursorMode && run && output && outcomes;
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::cerr << "usage: zip-extract-bench MODULE ARCHIVE TARGET NAMES-FILE\n";
@@ -22,29 +58,45 @@ int main(int argc, char** argv) {
         std::cerr << dlerror() << "\n";
         return 2;
     }
-    auto unZip = reinterpret_cast<decltype(&UnZip)>(dlsym(module, "UnZip"));
-    if (!unZip) {
-        std::cerr << "no UnZip entry\n";
+    const SessionEntries entries(module);
+    if (!entries.complete()) {
+        std::cerr << "the module has no sessions\n";
         return 2;
     }
+    UnZipSession* session = entries.open();
+    if (!session) {
+        std::cerr << "no session: out of memory\n";
+        return 2;
+    }
+    entries.setBackgroundMode(session, 0);
+    entries.setCursorMode(session, 1);
     std::vector<std::string> names;
     std::ifstream list(argv[4]);
     for (std::string name; std::getline(list, name);) {
         names.push_back(name);
     }
-    std::vector<char> output(32000);
     int failures = 0;
+    std::size_t outcomes = 0;
     auto start = std::chrono::steady_clock::now();
     for (const auto& name : names) {
         std::string command =
             " -xv -o -j " + std::string(argv[2]) + "  " + std::string(argv[3]) + "/ " + name;
-        if (unZip(command.c_str(), output.data(), output.size()) != 0) {
-            std::cerr << output.data();
+        const int status = entries.run(session, command.c_str());
+        unsigned long size = 0;
+        const char* text = entries.output(session, &size);
+        const std::string output(text, size);
+        unsigned long count = 0;
+        entries.outcomes(session, &count);
+        outcomes += count;
+        if (status != 0) {
+            std::cerr << output;
             ++failures;
         }
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%zu extractions, %d failed, %.3f s\n", names.size(), failures, elapsed.count());
+    std::printf("%zu extractions, %d failed, %zu outcomes, %.3f s\n", names.size(), failures,
+                outcomes, elapsed.count());
+    entries.close(session);
     dlclose(module);
     return failures == 0 ? 0 : 1;
 }

@@ -2,16 +2,16 @@
 
 #include "unzip/CommandLine.h"
 #include "unzip/Error.h"
+#include "unzip/KeptArchive.h"
 #include "unzip/PathRules.h"
+#include "unzip/Session.h"
 #include "unzip/TargetDirectory.h"
 #include "unzip/ZipArchive.h"
 #include "unzip/ZipListing.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,37 +20,6 @@
 namespace kiri::unzip {
 
 namespace {
-
-// The archive kept open between runs, so that one-member extractions from
-// a large archive do not read its central directory each time.
-struct OpenArchive {
-    std::mutex mutex;
-    std::unique_ptr<ZipArchive> archive;
-    std::uint64_t opens = 0;
-};
-
-OpenArchive& openArchiveState() {
-    static OpenArchive state;
-    return state;
-}
-
-std::atomic<int> backgroundModeFlag{0};
-std::atomic<int> cursorModeFlag{1};
-
-// The caller holds the state's mutex.
-ZipArchive& archiveAt(OpenArchive& state, const std::filesystem::path& path) {
-    auto identity = FileIdentity::of(path);
-    if (!identity) {
-        throw ArchiveError(std::string("cannot open: ") + std::strerror(errno));
-    }
-    if (state.archive && state.archive->identity() == *identity) {
-        return *state.archive;
-    }
-    state.archive.reset();
-    state.archive = std::make_unique<ZipArchive>(path);
-    ++state.opens;
-    return *state.archive;
-}
 
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -219,11 +188,11 @@ std::filesystem::path resolved(const std::string& path, const std::filesystem::p
 
 } // namespace
 
-CommandResult listArchive(const std::filesystem::path& archivePath, ListingStyle style) {
-    OpenArchive& state = openArchiveState();
-    std::lock_guard lock(state.mutex);
+CommandResult listArchive(Session& session, const std::filesystem::path& archivePath,
+                          ListingStyle style) {
+    std::lock_guard lock(session.runMutex());
     try {
-        const ZipArchive& archive = archiveAt(state, archivePath);
+        const ZipArchive& archive = session.keptArchive().at(archivePath);
         return {0,
                 style == ListingStyle::Verbose ? verboseListing(archive.members())
                                                : readableListing(archive.members()),
@@ -235,12 +204,11 @@ CommandResult listArchive(const std::filesystem::path& archivePath, ListingStyle
     }
 }
 
-CommandResult extractMembers(const ExtractRequest& request) {
-    OpenArchive& state = openArchiveState();
-    std::lock_guard lock(state.mutex);
+CommandResult extractMembers(Session& session, const ExtractRequest& request) {
+    std::lock_guard lock(session.runMutex());
     CommandResult result;
     try {
-        const ZipArchive& archive = archiveAt(state, request.archive);
+        const ZipArchive& archive = session.keptArchive().at(request.archive);
         TargetDirectory target(request.target.empty() ? std::filesystem::path(".")
                                                       : request.target);
         std::vector<std::size_t> directories;
@@ -291,12 +259,12 @@ CommandResult extractMembers(const ExtractRequest& request) {
     return result;
 }
 
-CommandResult runCommand(std::string_view commandText,
+CommandResult runCommand(Session& session, std::string_view commandText,
                          const std::filesystem::path& workingDirectory) {
-    return runTokens(tokenize(commandText), workingDirectory);
+    return runTokens(session, tokenize(commandText), workingDirectory);
 }
 
-CommandResult runTokens(const std::vector<Token>& tokens,
+CommandResult runTokens(Session& session, const std::vector<Token>& tokens,
                         const std::filesystem::path& workingDirectory) {
     bool list = false, extract = false, verbose = false;
     ExtractRequest request;
@@ -331,7 +299,8 @@ CommandResult runTokens(const std::vector<Token>& tokens,
         if (operands.size() > 1) {
             return commandError("a listing takes the archive alone");
         }
-        return listArchive(archive, verbose ? ListingStyle::Verbose : ListingStyle::Readable);
+        return listArchive(session, archive,
+                           verbose ? ListingStyle::Verbose : ListingStyle::Readable);
     }
     if (operands.size() < 2) {
         return commandError("no target directory given");
@@ -339,26 +308,7 @@ CommandResult runTokens(const std::vector<Token>& tokens,
     request.archive = archive;
     request.target = resolved(operands[1], workingDirectory);
     request.names.assign(operands.begin() + 2, operands.end());
-    return extractMembers(request);
-}
-
-std::uint64_t archiveOpenCount() {
-    OpenArchive& state = openArchiveState();
-    std::lock_guard lock(state.mutex);
-    return state.opens;
-}
-
-void setBackgroundMode(int flag) {
-    backgroundModeFlag = flag;
-}
-int backgroundMode() {
-    return backgroundModeFlag;
-}
-void setCursorMode(int flag) {
-    cursorModeFlag = flag;
-}
-int cursorMode() {
-    return cursorModeFlag;
+    return extractMembers(session, request);
 }
 
 std::string_view libraryVersion() {

@@ -5,6 +5,7 @@
 #pragma GCC visibility pop
 
 #include "unzip/Command.h"
+#include "unzip/Session.h"
 
 #include <cstring>
 #include <exception>
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct LastOutput {
-    std::mutex mutex;
-    std::string text;
-};
-
-LastOutput& lastOutput() {
-    static LastOutput output;
-    return output;
-}
 
 // Copies as much of `text` as fits with its zero, never cutting a UTF-8
 // character in half.
@@ -42,12 +33,12 @@ unsigned long copyOut(const std::string& text, char* output, unsigned long outpu
 }
 
 // One command run, nothing unwinding into the caller's C frames.
-kiri::unzip::CommandResult runGuarded(const char* command) {
+kiri::unzip::CommandResult runGuarded(kiri::unzip::Session& session, const char* command) {
     if (!command) {
         return {2, "no command given\n", 0, {}, "no command given"};
     }
     try {
-        return kiri::unzip::runCommand(command);
+        return kiri::unzip::runCommand(session, command);
     } catch (const std::exception& error) {
         const std::string reason = std::string("the command failed: ") + error.what();
         return {2, reason + "\n", 0, {}, reason};
@@ -66,13 +57,26 @@ int outcomeKind(kiri::unzip::MemberOutcome::Kind kind) {
     return UNZIP_FAILED;
 }
 
+// The session of the entries without a handle, which callers bound before
+// sessions use: the module's only state for the process, and the text of
+// its last run for UnZipGetLastOutputSize() and UnZipCopyLastOutput().
+struct DefaultSession {
+    kiri::unzip::Session core;
+    std::mutex mutex;
+    std::string lastOutput;
+};
+
+DefaultSession& defaultSession() {
+    static DefaultSession session;
+    return session;
+}
+
 } // namespace
 
-// A caller's session: its modes and what its last run gave, which the
-// records point into.
+// A caller's session: the core's session its commands run in, and what its
+// last run gave, which the records point into.
 struct UnZipSession {
-    int backgroundMode = 0;
-    int cursorMode = 1;
+    kiri::unzip::Session core;
     kiri::unzip::CommandResult result;
     std::vector<std::string> failureLines;
     std::vector<UnZipOutcome> outcomes;
@@ -109,13 +113,13 @@ void UnZipCloseSession(UnZipSession* session) {
 
 void UnZipSessionSetBackGroundMode(UnZipSession* session, int flag) {
     if (session) {
-        session->backgroundMode = flag;
+        session->core.setBackgroundMode(flag);
     }
 }
 
 void UnZipSessionSetCursorMode(UnZipSession* session, int flag) {
     if (session) {
-        session->cursorMode = flag;
+        session->core.setCursorMode(flag);
     }
 }
 
@@ -124,7 +128,7 @@ int UnZipRunSession(UnZipSession* session, const char* command) {
         return 2;
     }
     try {
-        session->take(runGuarded(command));
+        session->take(runGuarded(session->core, command));
     } catch (const std::bad_alloc&) {
         session->take({2, "out of memory\n", 0, {}, "out of memory"});
     }
@@ -165,32 +169,32 @@ unsigned short UnZipGetVersion(void) {
 }
 
 void UnZipSetBackGroundMode(int flag) {
-    kiri::unzip::setBackgroundMode(flag);
+    defaultSession().core.setBackgroundMode(flag);
 }
 
 void UnZipSetCursorMode(int flag) {
-    kiri::unzip::setCursorMode(flag);
+    defaultSession().core.setCursorMode(flag);
 }
 
 int UnZip(const char* command, char* output, unsigned long outputSize) {
-    kiri::unzip::CommandResult result = runGuarded(command);
-    LastOutput& last = lastOutput();
-    std::lock_guard lock(last.mutex);
-    last.text = std::move(result.output);
-    copyOut(last.text, output, outputSize);
+    DefaultSession& session = defaultSession();
+    kiri::unzip::CommandResult result = runGuarded(session.core, command);
+    std::lock_guard lock(session.mutex);
+    session.lastOutput = std::move(result.output);
+    copyOut(session.lastOutput, output, outputSize);
     return result.status;
 }
 
 unsigned long UnZipGetLastOutputSize(void) {
-    LastOutput& last = lastOutput();
-    std::lock_guard lock(last.mutex);
-    return last.text.size();
+    DefaultSession& session = defaultSession();
+    std::lock_guard lock(session.mutex);
+    return session.lastOutput.size();
 }
 
 unsigned long UnZipCopyLastOutput(char* output, unsigned long outputSize) {
-    LastOutput& last = lastOutput();
-    std::lock_guard lock(last.mutex);
-    return copyOut(last.text, output, outputSize);
+    DefaultSession& session = defaultSession();
+    std::lock_guard lock(session.mutex);
+    return copyOut(session.lastOutput, output, outputSize);
 }
 
 } // extern "C"

@@ -7,6 +7,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "unzip/Command.h"
+#include "unzip/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,17 @@ TEST(CommandLine, TokensAsTheWindowWritesThem) {
 }
 
 TEST(CommandLine, MalformedCommandsCannotRun) {
+    unzip::Session session;
     for (const char* line :
          {"", "-lv", "-q a.zip", "-l -x a.zip", "-xv -o -j a.zip", "-lv a.zip b"}) {
-        unzip::CommandResult result = unzip::runCommand(line);
+        unzip::CommandResult result = unzip::runCommand(session, line);
         EXPECT_EQ(result.status, 2) << line;
         EXPECT_FALSE(result.output.empty()) << line;
     }
 }
 
 TEST(Tool, ListsAndExtractsJapaneseWindowsArchivesWithExitStatuses) {
+    unzip::Session session;
     TempDir dir;
     ZipEntry japanese;
     japanese.name =
@@ -77,7 +80,8 @@ TEST(Tool, ListsAndExtractsJapaneseWindowsArchivesWithExitStatuses) {
     EXPECT_NE(list.out.find("テスト/日本.txt"), std::string::npos) << list.out;
     ProcessResult verbose = runProcess({tool, "-lv", archive});
     ASSERT_EQ(verbose.exitCode, 0);
-    EXPECT_EQ(verbose.out, unzip::listArchive(archive, unzip::ListingStyle::Verbose).output);
+    EXPECT_EQ(verbose.out,
+              unzip::listArchive(session, archive, unzip::ListingStyle::Verbose).output);
 
     ProcessResult all = runProcess({tool, "x", archive, (dir / "all").string() + "/"});
     ASSERT_EQ(all.exitCode, 0) << all.err;

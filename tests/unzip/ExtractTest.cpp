@@ -6,6 +6,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "unzip/Command.h"
+#include "unzip/Session.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -39,6 +40,7 @@ std::string extractCommand(const std::filesystem::path& archive, const std::file
 } // namespace
 
 TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
+    unzip::Session session;
     TempDir dir;
     writeFile(dir / "names.zip",
               buildZip({entry("Docs/ReadMe.txt", "readme"), entry("a.txt", "lower"),
@@ -65,42 +67,44 @@ TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
         std::filesystem::path out = dir / "out";
         std::filesystem::remove_all(out);
         unzip::CommandResult result =
-            unzip::runCommand(extractCommand(dir / "names.zip", out, c.sent));
+            unzip::runCommand(session, extractCommand(dir / "names.zip", out, c.sent));
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_EQ(readTree(out), (std::map<std::string, std::string>{{c.file, c.content}}));
     }
 
-    unzip::CommandResult missing =
-        unzip::runCommand(extractCommand(dir / "names.zip", dir / "out", "a.txt nothere.txt"));
+    unzip::CommandResult missing = unzip::runCommand(
+        session, extractCommand(dir / "names.zip", dir / "out", "a.txt nothere.txt"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("nothere.txt: no such member"), std::string::npos);
 
     // Extracting everything keeps the first of two members with one name.
     unzip::CommandResult all =
-        unzip::extractMembers({dir / "names.zip", dir / "all", {}, false, false});
+        unzip::extractMembers(session, {dir / "names.zip", dir / "all", {}, false, false});
     ASSERT_EQ(all.status, 0) << all.output;
     EXPECT_EQ(readFile(dir / "all/dup.txt"), "first");
 }
 
 TEST(Extract, OverwritesWithDashOAndKeepsExistingFilesWithout) {
+    unzip::Session session;
     TempDir dir;
     writeFile(dir / "a.zip", buildZip({entry("f.txt", "new content")}));
     writeFile(dir / "out/f.txt", "old");
     std::filesystem::permissions(dir / "out/f.txt", std::filesystem::perms::owner_read);
 
     unzip::CommandResult keep =
-        unzip::extractMembers({dir / "a.zip", dir / "out", {}, false, false});
+        unzip::extractMembers(session, {dir / "a.zip", dir / "out", {}, false, false});
     EXPECT_EQ(keep.status, 0);
     EXPECT_NE(keep.output.find("skipped: "), std::string::npos) << keep.output;
     EXPECT_EQ(readFile(dir / "out/f.txt"), "old");
 
     unzip::CommandResult replace =
-        unzip::runCommand(extractCommand(dir / "a.zip", dir / "out", "f.txt"));
+        unzip::runCommand(session, extractCommand(dir / "a.zip", dir / "out", "f.txt"));
     ASSERT_EQ(replace.status, 0) << replace.output;
     EXPECT_EQ(readFile(dir / "out/f.txt"), "new content");
 }
 
 TEST(Extract, UnixModesWithoutSetIdBits) {
+    unzip::Session session;
     ZipEntry tool = entry("tool.sh", "#!/bin/sh\n");
     tool.externalAttributes = 0104755u << 16; // set-uid, rwxr-xr-x
     ZipEntry dos = entry("readonly.txt", "r");
@@ -110,7 +114,7 @@ TEST(Extract, UnixModesWithoutSetIdBits) {
     writeFile(dir / "modes.zip", buildZip({tool, dos}));
     mode_t mask = umask(022);
     unzip::CommandResult result =
-        unzip::extractMembers({dir / "modes.zip", dir / "out", {}, true, true});
+        unzip::extractMembers(session, {dir / "modes.zip", dir / "out", {}, true, true});
     umask(mask);
     ASSERT_EQ(result.status, 0) << result.output;
     struct stat st;
@@ -121,6 +125,7 @@ TEST(Extract, UnixModesWithoutSetIdBits) {
 }
 
 TEST(Extract, MethodsOfPeersAsFarAsThisLibzipReadsThem) {
+    unzip::Session session;
     struct Case {
         std::string title;
         std::vector<std::string> command; // makes "m.zip" from "data.txt"
@@ -146,7 +151,7 @@ TEST(Extract, MethodsOfPeersAsFarAsThisLibzipReadsThem) {
         ProcessResult made = runProcess(c.command, dir.path());
         ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
         unzip::CommandResult result =
-            unzip::runCommand(extractCommand(dir / "m.zip", dir / "out", "data.txt"));
+            unzip::runCommand(session, extractCommand(dir / "m.zip", dir / "out", "data.txt"));
         if (c.supported) {
             ASSERT_EQ(result.status, 0) << result.output;
             EXPECT_EQ(readFile(dir / "out/data.txt"), data);
@@ -159,14 +164,15 @@ TEST(Extract, MethodsOfPeersAsFarAsThisLibzipReadsThem) {
 }
 
 TEST(Extract, PasswordProtectedMemberIsReportedNotExtracted) {
+    unzip::Session session;
     KIRI_REQUIRE_PROGRAM("zip");
     TempDir dir;
     writeFile(dir / "secret.txt", "secret");
     writeFile(dir / "plain.txt", "plain");
     ASSERT_EQ(runProcess({"zip", "-q", "-P", "pw", "s.zip", "secret.txt"}, dir.path()).exitCode, 0);
     ASSERT_EQ(runProcess({"zip", "-q", "s.zip", "plain.txt"}, dir.path()).exitCode, 0);
-    unzip::CommandResult result =
-        unzip::runCommand(extractCommand(dir / "s.zip", dir / "out", "secret.txt plain.txt"));
+    unzip::CommandResult result = unzip::runCommand(
+        session, extractCommand(dir / "s.zip", dir / "out", "secret.txt plain.txt"));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("secret.txt: encrypted"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(dir / "out/secret.txt"));
@@ -174,25 +180,50 @@ TEST(Extract, PasswordProtectedMemberIsReportedNotExtracted) {
 }
 
 TEST(Extract, ArchiveStaysOpenWhileUnchangedAndIsReadAgainWhenChanged) {
+    unzip::Session session;
     TempDir dir;
     std::filesystem::path archive = dir / "kept.zip";
     writeFile(archive, buildZip({entry("a.txt", "one"), entry("b.txt", "two")}));
-    std::uint64_t opens = unzip::archiveOpenCount();
     for (const char* name : {"a.txt", "b.txt", "a.txt"}) {
-        ASSERT_EQ(unzip::runCommand(extractCommand(archive, dir / "out", name)).status, 0);
+        ASSERT_EQ(unzip::runCommand(session, extractCommand(archive, dir / "out", name)).status, 0);
     }
-    ASSERT_EQ(unzip::listArchive(archive, unzip::ListingStyle::Verbose).status, 0);
-    EXPECT_EQ(unzip::archiveOpenCount(), opens + 1);
+    ASSERT_EQ(unzip::listArchive(session, archive, unzip::ListingStyle::Verbose).status, 0);
+    EXPECT_EQ(session.archiveOpenCount(), 1u);
 
     // Same size, new content: the modification time tells it apart.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writeFile(archive, buildZip({entry("a.txt", "ONE"), entry("b.txt", "TWO")}));
-    ASSERT_EQ(unzip::runCommand(extractCommand(archive, dir / "out", "a.txt")).status, 0);
+    ASSERT_EQ(unzip::runCommand(session, extractCommand(archive, dir / "out", "a.txt")).status, 0);
     EXPECT_EQ(readFile(dir / "out/a.txt"), "ONE");
-    EXPECT_EQ(unzip::archiveOpenCount(), opens + 2);
+    EXPECT_EQ(session.archiveOpenCount(), 2u);
+}
+
+TEST(Extract, SessionsKeepTheirOwnArchivesAndCountTheirOwnOpens) {
+    TempDir dir;
+    const std::filesystem::path kept = dir / "kept.zip";
+    const std::filesystem::path other = dir / "other.zip";
+    writeFile(kept, buildZip({entry("a.txt", "one")}));
+    writeFile(other, buildZip({entry("a.txt", "other")}));
+    auto extract = [&](unzip::Session& session, const std::filesystem::path& archive) {
+        return unzip::runCommand(session, extractCommand(archive, dir / "out", "a.txt")).status;
+    };
+    unzip::Session first;
+    unzip::Session second;
+    ASSERT_EQ(extract(first, kept), 0);
+    // The archive the first keeps open is not the second's to use.
+    ASSERT_EQ(extract(second, kept), 0);
+    EXPECT_EQ(first.archiveOpenCount(), 1u);
+    EXPECT_EQ(second.archiveOpenCount(), 1u);
+    // Nor does the second, turning to another archive, take the first's away.
+    ASSERT_EQ(extract(second, other), 0);
+    ASSERT_EQ(extract(first, kept), 0);
+    EXPECT_EQ(readFile(dir / "out/a.txt"), "one");
+    EXPECT_EQ(first.archiveOpenCount(), 1u);
+    EXPECT_EQ(second.archiveOpenCount(), 2u);
 }
 
 TEST(Extract, ConcurrentRunsAreSerialised) {
+    unzip::Session session;
     TempDir dir;
     std::vector<ZipEntry> entries;
     for (int i = 0; i < 50; ++i) {
@@ -208,7 +239,7 @@ TEST(Extract, ConcurrentRunsAreSerialised) {
                 std::filesystem::path archive = (t % 2) ? dir / "b.zip" : dir / "a.zip";
                 auto out = dir / ("out" + std::to_string(t));
                 std::string name = (t % 2) ? "m0.txt" : "m" + std::to_string(i) + ".txt";
-                if (unzip::runCommand(extractCommand(archive, out, name)).status != 0) {
+                if (unzip::runCommand(session, extractCommand(archive, out, name)).status != 0) {
                     ++failures;
                 }
             }
@@ -223,6 +254,7 @@ TEST(Extract, ConcurrentRunsAreSerialised) {
 }
 
 TEST(Extract, DosTimesAreLocalTimesAcrossDaylightSaving) {
+    unzip::Session session;
     const char* saved = std::getenv("TZ");
     std::string previous = saved ? saved : "";
     setenv("TZ", "Europe/Berlin", 1);
@@ -244,7 +276,7 @@ TEST(Extract, DosTimesAreLocalTimesAcrossDaylightSaving) {
     TempDir dir;
     writeFile(dir / "times.zip", buildZip(entries));
     unzip::CommandResult result =
-        unzip::extractMembers({dir / "times.zip", dir / "out", {}, true, true});
+        unzip::extractMembers(session, {dir / "times.zip", dir / "out", {}, true, true});
     EXPECT_EQ(result.status, 0) << result.output;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::tm tm{};
@@ -267,6 +299,7 @@ TEST(Extract, DosTimesAreLocalTimesAcrossDaylightSaving) {
 // after their contents: a read-only directory ends read-only, and writing a
 // file into a directory does not leave it with the time of the run.
 TEST(Extract, DirectoriesGetTheirModesAndTimesAfterTheirContents) {
+    unzip::Session session;
     KIRI_REQUIRE_PROGRAM("zip");
     TempDir dir;
     makeTree(dir / "src", {{"ro/sub/f.txt", "f"}, {"ro/g.txt", "g"}});
@@ -280,7 +313,7 @@ TEST(Extract, DirectoriesGetTheirModesAndTimesAfterTheirContents) {
         runProcess({"zip", "-qr", (dir / "d.zip").string(), "ro"}, dir / "src");
     ASSERT_EQ(zip.exitCode, 0) << zip.err;
     const unzip::CommandResult result =
-        unzip::extractMembers({dir / "d.zip", dir / "out", {}, false, false});
+        unzip::extractMembers(session, {dir / "d.zip", dir / "out", {}, false, false});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(readFile(dir / "out/ro/sub/f.txt"), "f");
     struct stat st;

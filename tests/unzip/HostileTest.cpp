@@ -5,6 +5,7 @@
 #include "support/Files.h"
 #include "support/TempDir.h"
 #include "unzip/Command.h"
+#include "unzip/Session.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -332,6 +333,7 @@ bool holdsTemporaryFiles(const std::filesystem::path& dir) {
 } // namespace
 
 TEST(Hostile, EachCaseIsRefusedOrContainedAndLeavesNothingBehind) {
+    unzip::Session session;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.title);
         TempDir dir;
@@ -339,8 +341,8 @@ TEST(Hostile, EachCaseIsRefusedOrContainedAndLeavesNothingBehind) {
         if (c.prepare) {
             c.prepare(dir.path());
         }
-        unzip::CommandResult result =
-            unzip::extractMembers({dir / "hostile.zip", dir / "out", c.names, c.junkPaths, true});
+        unzip::CommandResult result = unzip::extractMembers(
+            session, {dir / "hostile.zip", dir / "out", c.names, c.junkPaths, true});
         EXPECT_EQ(result.status, c.status) << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
         for (const auto& path : c.present) {
@@ -358,13 +360,15 @@ TEST(Hostile, EachCaseIsRefusedOrContainedAndLeavesNothingBehind) {
 }
 
 TEST(Hostile, PlantedLinkIsReplacedAndItsTargetKept) {
+    unzip::Session session;
     TempDir dir;
     writeFile(dir / "outside.txt", "untouched");
     std::filesystem::create_directories(dir / "out");
     std::filesystem::create_symlink("../outside.txt", dir / "out/victim");
     writeFile(dir / "a.zip", archiveOf({entry("victim", "member data")}));
-    unzip::CommandResult result = unzip::runCommand(" -xv -o -j " + (dir / "a.zip").string() +
-                                                    "  " + (dir / "out").string() + "/ victim");
+    unzip::CommandResult result =
+        unzip::runCommand(session, " -xv -o -j " + (dir / "a.zip").string() + "  " +
+                                       (dir / "out").string() + "/ victim");
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "out/victim"));
     EXPECT_EQ(readFile(dir / "out/victim"), "member data");
@@ -372,6 +376,7 @@ TEST(Hostile, PlantedLinkIsReplacedAndItsTargetKept) {
 }
 
 TEST(Hostile, EveryTruncationAndByteFlipFailsCleanly) {
+    unzip::Session session;
     std::string good = archiveOf({entry("a.txt", sampleText(300, 1)), dosEntry("d\\b.txt", "b"),
                                   symlinkEntry("l", "a.txt")});
     TempDir dir;
@@ -388,8 +393,10 @@ TEST(Hostile, EveryTruncationAndByteFlipFailsCleanly) {
         // A new name each time: the open archive is kept while a file is unchanged.
         std::filesystem::path archive = dir / ("d" + std::to_string(i) + ".zip");
         writeFile(archive, damaged[i]);
-        unzip::CommandResult list = unzip::listArchive(archive, unzip::ListingStyle::Verbose);
-        unzip::CommandResult all = unzip::extractMembers({archive, dir / "out", {}, false, true});
+        unzip::CommandResult list =
+            unzip::listArchive(session, archive, unzip::ListingStyle::Verbose);
+        unzip::CommandResult all =
+            unzip::extractMembers(session, {archive, dir / "out", {}, false, true});
         EXPECT_TRUE(list.status == 0 || list.status == 2);
         EXPECT_FALSE(all.output.empty());
         EXPECT_FALSE(holdsTemporaryFiles(dir.path()));

@@ -8,6 +8,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "unzip/Command.h"
+#include "unzip/Session.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ std::string listCommand(const std::filesystem::path& archive) {
     return "-lv " + archive.string() + " ";
 }
 
-void expectListsSampleFiles(const std::filesystem::path& archive) {
-    unzip::CommandResult result = unzip::runCommand(listCommand(archive));
+void expectListsSampleFiles(unzip::Session& session, const std::filesystem::path& archive) {
+    unzip::CommandResult result = unzip::runCommand(session, listCommand(archive));
     ASSERT_EQ(result.status, 0) << result.output;
     ReadListing listing = readAsTheWindowDoes(result.output);
     ASSERT_EQ(static_cast<std::size_t>(listing.count), listing.members.size()) << result.output;
@@ -134,6 +135,7 @@ class PeerArchive : public ::testing::TestWithParam<std::string> {};
 } // namespace
 
 TEST_P(PeerArchive, ListsInTheParsersLayoutAndExtractsEveryMember) {
+    unzip::Session session;
     const std::string peer = GetParam();
     KIRI_REQUIRE_PROGRAM(peer);
     TempDir dir;
@@ -155,14 +157,14 @@ TEST_P(PeerArchive, ListsInTheParsersLayoutAndExtractsEveryMember) {
                          dir / "src");
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
-    expectListsSampleFiles(archive);
+    expectListsSampleFiles(session, archive);
 
     // One member per command, into the directory the window names; the
     // member keeps its real name, the directory part as listed.
     for (const auto& [path, content] : sampleFiles()) {
         std::filesystem::path out = dir / "one";
-        unzip::CommandResult result = unzip::runCommand(" -xv -o -j " + archive.string() + "  " +
-                                                        out.string() + "/ \"" + path + "\"");
+        unzip::CommandResult result = unzip::runCommand(
+            session, " -xv -o -j " + archive.string() + "  " + out.string() + "/ \"" + path + "\"");
         ASSERT_EQ(result.status, 0) << result.output;
         std::string name = std::filesystem::path(path).filename().string();
         EXPECT_EQ(readFile(out / name), content) << path;
@@ -171,7 +173,8 @@ TEST_P(PeerArchive, ListsInTheParsersLayoutAndExtractsEveryMember) {
         EXPECT_EQ(st.st_mtime, fixedTime()) << path;
     }
 
-    unzip::CommandResult all = unzip::extractMembers({archive, dir / "all", {}, false, false});
+    unzip::CommandResult all =
+        unzip::extractMembers(session, {archive, dir / "all", {}, false, false});
     ASSERT_EQ(all.status, 0) << all.output;
     auto tree = readTree(dir / "all");
     for (const auto& [path, content] : sampleFiles()) {
@@ -182,6 +185,7 @@ TEST_P(PeerArchive, ListsInTheParsersLayoutAndExtractsEveryMember) {
 INSTANTIATE_TEST_SUITE_P(Peers, PeerArchive, ::testing::Values("zip", "7z", "bsdtar"));
 
 TEST(Listing, CodePageNamesAreDecodedAndDosSeparatorsSplitDirectories) {
+    unzip::Session session;
     struct Case {
         std::string raw;
         std::uint16_t flags;
@@ -216,7 +220,7 @@ TEST(Listing, CodePageNamesAreDecodedAndDosSeparatorsSplitDirectories) {
     TempDir dir;
     writeFile(dir / "names.zip", buildZip(entries));
 
-    unzip::CommandResult result = unzip::runCommand(listCommand(dir / "names.zip"));
+    unzip::CommandResult result = unzip::runCommand(session, listCommand(dir / "names.zip"));
     ASSERT_EQ(result.status, 0) << result.output;
     ReadListing listing = readAsTheWindowDoes(result.output);
     ASSERT_EQ(listing.members.size(), cases.size()) << result.output;
@@ -228,7 +232,7 @@ TEST(Listing, CodePageNamesAreDecodedAndDosSeparatorsSplitDirectories) {
 
     // Written under the decoded names, with their directories.
     unzip::CommandResult all =
-        unzip::extractMembers({dir / "names.zip", dir / "out", {}, false, false});
+        unzip::extractMembers(session, {dir / "names.zip", dir / "out", {}, false, false});
     ASSERT_EQ(all.status, 0) << all.output;
     for (const auto& c : cases) {
         EXPECT_EQ(readFile(dir / "out" / c.listed), "data of " + c.listed);
@@ -236,9 +240,10 @@ TEST(Listing, CodePageNamesAreDecodedAndDosSeparatorsSplitDirectories) {
 }
 
 TEST(Listing, EmptyArchiveHasHeadingsDashLineAndZeroCount) {
+    unzip::Session session;
     TempDir dir;
     writeFile(dir / "empty.zip", buildZip({}));
-    unzip::CommandResult result = unzip::runCommand(listCommand(dir / "empty.zip"));
+    unzip::CommandResult result = unzip::runCommand(session, listCommand(dir / "empty.zip"));
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(readAsTheWindowDoes(result.output).count, 0);
 }
@@ -247,6 +252,7 @@ TEST(Listing, EmptyArchiveHasHeadingsDashLineAndZeroCount) {
 // the archive's name is not waited on, and the path is named once.
 // The readable listing keeps its columns when a member grew on packing.
 TEST(Listing, ReadableListingKeepsColumnsForMembersThatGrew) {
+    unzip::Session session;
     TempDir dir;
     std::vector<ZipEntry> entries(3);
     entries[0].name = "grew.txt", entries[0].data = "a", entries[0].method = 8; // 3 bytes packed
@@ -255,7 +261,7 @@ TEST(Listing, ReadableListingKeepsColumnsForMembersThatGrew) {
     entries[2].name = "text.txt", entries[2].data = std::string(1000, 'a'), entries[2].method = 8;
     writeFile(dir / "g.zip", buildZip(entries));
     const unzip::CommandResult result =
-        unzip::listArchive(dir / "g.zip", unzip::ListingStyle::Readable);
+        unzip::listArchive(session, dir / "g.zip", unzip::ListingStyle::Readable);
     ASSERT_EQ(result.status, 0) << result.output;
     std::vector<std::size_t> dateColumns;
     for (std::size_t at = 0; (at = result.output.find("2024-01-31", at)) != std::string::npos;
@@ -268,6 +274,7 @@ TEST(Listing, ReadableListingKeepsColumnsForMembersThatGrew) {
 }
 
 TEST(Listing, ArchivesThatAreNotFilesFailAtOnce) {
+    unzip::Session session;
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "fifo.zip").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "dir.zip");
@@ -276,13 +283,14 @@ TEST(Listing, ArchivesThatAreNotFilesFailAtOnce) {
                                                          {"absent.zip", ": cannot open: "}};
     for (const auto& [name, reason] : cases) {
         const std::string path = (dir / name).string();
-        const unzip::CommandResult result = unzip::runCommand(listCommand(dir / name));
+        const unzip::CommandResult result = unzip::runCommand(session, listCommand(dir / name));
         EXPECT_EQ(result.status, 2) << name;
         EXPECT_EQ(result.output.rfind(path + reason, 0), 0u) << result.output;
     }
 }
 
 TEST(Listing, SizesBeyondFourGibibytesAndZip64Records) {
+    unzip::Session session;
     // A ZIP64 member declaring 5 GiB (its data are not there: listing only
     // reads the directory), and a small member with forced ZIP64 records.
     ZipEntry huge;
@@ -300,7 +308,7 @@ TEST(Listing, SizesBeyondFourGibibytesAndZip64Records) {
     layout.zip64End = true;
     writeFile(dir / "z64.zip", buildZip({huge, small}, layout));
 
-    unzip::CommandResult result = unzip::runCommand(listCommand(dir / "z64.zip"));
+    unzip::CommandResult result = unzip::runCommand(session, listCommand(dir / "z64.zip"));
     ASSERT_EQ(result.status, 0) << result.output;
     ReadListing listing = readAsTheWindowDoes(result.output);
     ASSERT_EQ(listing.count, 2);
@@ -309,24 +317,26 @@ TEST(Listing, SizesBeyondFourGibibytesAndZip64Records) {
     EXPECT_EQ(listing.members[0].path, "huge.bin");
     EXPECT_EQ(trimmed(listing.members[1].size), "30");
 
-    unzip::CommandResult one = unzip::runCommand("-xv -o -j " + (dir / "z64.zip").string() + " " +
-                                                 (dir / "out").string() + " small.txt");
+    unzip::CommandResult one =
+        unzip::runCommand(session, "-xv -o -j " + (dir / "z64.zip").string() + " " +
+                                       (dir / "out").string() + " small.txt");
     ASSERT_EQ(one.status, 0) << one.output;
     EXPECT_EQ(readFile(dir / "out/small.txt"), small.data);
 }
 
 TEST(Listing, StreamedZip64MemberFromInfoZip) {
+    unzip::Session session;
     KIRI_REQUIRE_PROGRAM("zip");
     TempDir dir;
     // zip writes ZIP64 local headers (and a data descriptor) for data from a pipe.
     ProcessResult made =
         runProcess({"zip", "-q", (dir / "piped.zip").string(), "-"}, dir.path(), "piped content\n");
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    unzip::CommandResult result = unzip::runCommand(listCommand(dir / "piped.zip"));
+    unzip::CommandResult result = unzip::runCommand(session, listCommand(dir / "piped.zip"));
     ASSERT_EQ(result.status, 0) << result.output;
     ASSERT_EQ(readAsTheWindowDoes(result.output).members.at(0).path, "-");
     unzip::CommandResult one =
-        unzip::extractMembers({dir / "piped.zip", dir / "out", {"-"}, true, true});
+        unzip::extractMembers(session, {dir / "piped.zip", dir / "out", {"-"}, true, true});
     ASSERT_EQ(one.status, 0) << one.output;
     EXPECT_EQ(readFile(dir / "out/-"), "piped content\n");
 }

@@ -2,6 +2,7 @@
 
 #include "unzip/Command.h"
 #include "unzip/CommandLine.h"
+#include "unzip/Session.h"
 
 #include <csignal>
 #include <cstdio>
@@ -48,7 +49,7 @@ int report(const kiri::unzip::CommandResult& result) {
     return result.status;
 }
 
-int extractAll(const std::vector<std::string>& arguments) {
+int extractAll(kiri::unzip::Session& session, const std::vector<std::string>& arguments) {
     kiri::unzip::ExtractRequest request;
     std::vector<std::string> operands;
     for (const auto& argument : arguments) {
@@ -64,10 +65,10 @@ int extractAll(const std::vector<std::string>& arguments) {
     }
     request.archive = operands[0];
     request.target = operands.size() == 2 ? operands[1] : ".";
-    return report(kiri::unzip::extractMembers(request));
+    return report(kiri::unzip::extractMembers(session, request));
 }
 
-int run(const std::vector<std::string>& arguments) {
+int run(kiri::unzip::Session& session, const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         std::cerr << usage;
         return 2;
@@ -88,13 +89,14 @@ int run(const std::vector<std::string>& arguments) {
             std::cerr << usage;
             return 2;
         }
-        return report(kiri::unzip::listArchive(rest[0], kiri::unzip::ListingStyle::Readable));
+        return report(
+            kiri::unzip::listArchive(session, rest[0], kiri::unzip::ListingStyle::Readable));
     }
     if (command == "x") {
-        return extractAll(rest);
+        return extractAll(session, rest);
     }
     if (command.starts_with("-")) {
-        return report(kiri::unzip::runTokens(kiri::unzip::tokensFromArguments(arguments)));
+        return report(kiri::unzip::runTokens(session, kiri::unzip::tokensFromArguments(arguments)));
     }
     std::cerr << "kiri-unzip: unknown command " << command << "\n" << usage;
     return 2;
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     // cleaned up like a full disk, instead of killing the program mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        kiri::unzip::Session session;
+        return run(session, std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {
         std::cerr << "kiri-unzip: " << error.what() << "\n";
         return 2;

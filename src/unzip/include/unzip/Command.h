@@ -1,6 +1,7 @@
 #pragma once
 
 #include "unzip/CommandLine.h"
+#include "unzip/Session.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,29 +53,20 @@ struct ExtractRequest {
 // Runs one command line the way the application sends it:
 //   "-lv ARCHIVE"                           the listing
 //   "-xv -o -j ARCHIVE TARGET NAME..."      extract the named members
-// Relative paths are taken from `workingDirectory` (the process's current
-// directory when empty), which is never changed. Safe to call from any
-// thread; runs are serialised. The last archive stays open between runs
-// while its file is unchanged.
-CommandResult runCommand(std::string_view commandText,
+// in `session`, which keeps the last archive open between runs while its
+// file is unchanged. Relative paths are taken from `workingDirectory` (the
+// process's current directory when empty), which is never changed. Safe to
+// call from any thread; the runs of one session are serialised.
+CommandResult runCommand(Session& session, std::string_view commandText,
                          const std::filesystem::path& workingDirectory = {});
 
 // The same from tokens already split (the terminal tool's arguments).
-CommandResult runTokens(const std::vector<Token>& tokens,
+CommandResult runTokens(Session& session, const std::vector<Token>& tokens,
                         const std::filesystem::path& workingDirectory = {});
 
-CommandResult listArchive(const std::filesystem::path& archive, ListingStyle style);
-CommandResult extractMembers(const ExtractRequest& request);
-
-// How many times an archive has been opened (not found open) so far.
-std::uint64_t archiveOpenCount();
-
-// The modes the application sets at start-up; the module only keeps them
-// (its runs are synchronous and draw nothing).
-void setBackgroundMode(int flag);
-int backgroundMode();
-void setCursorMode(int flag);
-int cursorMode();
+CommandResult listArchive(Session& session, const std::filesystem::path& archive,
+                          ListingStyle style);
+CommandResult extractMembers(Session& session, const ExtractRequest& request);
 
 // The module's version number for UnZipGetVersion, and as text.
 // Since 110 the module's runs go through sessions (UnZipOpenSession).

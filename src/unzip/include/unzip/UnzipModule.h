@@ -15,14 +15,18 @@
 //                           UnZipOutcome, in the order the text tells them;
 //   UnZipSessionListed()    how many members a listing lists;
 //   UnZipSessionReason()    why a command that could not run did not ("" else).
-// One session runs one command at a time; sessions are independent, and the
-// module serialises their runs over the archive it keeps open.
+// One session runs one command at a time. Each keeps the archive it read
+// last open for its next command while the file is unchanged; sessions share
+// nothing, and the runs of two sessions go on side by side.
 //
 // The entries of before sessions stay for older callers: UnZip() copies the
 // text output into the caller's buffer (always zero-terminated, cut when it
 // does not fit, never inside a UTF-8 character), UnZipGetLastOutputSize()
-// and UnZipCopyLastOutput() fetch the whole output of the module's last
-// UnZip() run, and the two mode setters set the modes of those runs.
+// and UnZipCopyLastOutput() fetch the whole output of the last UnZip() run,
+// and the two mode setters set the modes of those runs. Carrying no handle,
+// they all run in one default session of the module, the only state it
+// keeps for the process and used only by callers bound that way; it shares
+// nothing with the sessions opened by UnZipOpenSession().
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "unzip/ZipArchive.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace kiri::unzip {
+
+// The archive a session keeps open between its commands, so that
+// one-member extractions from a large archive do not read its central
+// directory each time. Not locked: the session's run mutex guards it.
+class KeptArchive {
+public:
+    // The archive at `path`: the one kept while its file has the same
+    // identity, else opened anew and kept in its place. Throws ArchiveError.
+    ZipArchive& at(const std::filesystem::path& path);
+
+    // How many times at() opened an archive.
+    std::uint64_t opens() const { return opens_; }
+
+private:
+    std::unique_ptr<ZipArchive> archive_;
+    std::uint64_t opens_ = 0;
+};
+
+} // namespace kiri::unzip
