@@ -79,6 +79,9 @@ struct ArchiverRun {
     // What the run did, for a caller that must judge it. Absent only for a
     // ZIP module bound the old way, whose text is all there is to read.
     std::optional<RunRecords> records;
+    // The user gave up waiting for another program's change of the archive
+    // (the wait window's 中止): the operation goes no further with it.
+    bool gaveUpWaiting = false;
 };
 
 // The single door to the two archiver libraries: LZH commands go to the LZH

@@ -93,6 +93,7 @@ ArchiverRun ArchiverLibraryImpl::run(ArchiveKind kind, const std::string& comman
         wait->runEnded = true;
         delete wait->window.data();
     }
+    result.gaveUpWaiting = result.result != 0 && wait->abandoned.load();
     return result;
 }
 

@@ -173,6 +173,9 @@ DeleteOutcome DeleteOperation::DeleteEntries() {
             firstReason = RunTally::Reason(run);
             firstFailedMember = contents::SplitCommandPaths(command).value(3);
         }
+        if (run.gaveUpWaiting) {
+            break; // the user left the archive to the other program
+        }
     }
 
     if (!named.isEmpty() && !fs::exists(archive) && !runFailed) {

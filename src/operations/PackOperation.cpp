@@ -124,6 +124,12 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
             app::ArchiveKind::Lzh, prefix + contents::QuoteCommandPathUtf8(file.toStdString()), {},
             progress->InputWindow());
         ++outcome.Runs;
+        if (run.gaveUpWaiting) {
+            // The user gave the archive up to the other program: this file
+            // and the rest are not packed, and not asked about one by one.
+            tally.FailedWith(QFileInfo(file).fileName(), RunTally::Reason(run), int(count - j));
+            break;
+        }
         if (run.result != 0) {
             tally.Failed(QFileInfo(file).fileName(), run);
         } else if (RunTally::Added(run) > 0) {

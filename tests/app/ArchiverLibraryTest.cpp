@@ -522,6 +522,7 @@ TEST_F(ArchiverLibraryWindows, AChangeWaitsForAnotherProgramsChangeOfItsArchive)
         poll.stop();
         EXPECT_TRUE(shown.contains(QString::fromStdString(archive.string())))
             << shown.toStdString();
+        EXPECT_EQ(run.gaveUpWaiting, abandon);
         if (abandon) {
             EXPECT_EQ(run.result, 2);
             EXPECT_NE(run.output.find("another change of this archive is in progress"),

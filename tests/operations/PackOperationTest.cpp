@@ -151,6 +151,30 @@ TEST_F(PackTest, PackingIntoTheNewArchiveCreatesItListsItAndMarksItModified) {
     EXPECT_EQ(prompts.messages[0].title, QStringLiteral("ファイルの圧縮"));
 }
 
+// 中止 in the window that waits for another program's change of the
+// archive ends the packing there: the rest are not tried, one wait each.
+TEST_F(PackTest, GivingUpTheWaitForAnotherChangeEndsThePacking) {
+    window.archivePath = Q(temp / "doc.lzh");
+    settings.EndFlag = 1;
+    using app::RecordingArchiverLibrary;
+    fake.queue(RecordingArchiverLibrary::Answer(0, "added     a\n",
+                                                {{app::MemberOutcome::Kind::Added, "a", "", ""}}));
+    auto gaveUp = app::ArchiverRun::CouldNotRun((temp / "doc.lzh").string() +
+                                                ": another change of this archive is in progress");
+    gaveUp.gaveUpWaiting = true;
+    fake.queue(gaveUp);
+    const PackOutcome outcome =
+        Fake().PackFiles(Files({{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}), false, false);
+    EXPECT_EQ(fake.commands().size(), 2u);
+    EXPECT_EQ(outcome.Packed, 1);
+    EXPECT_EQ(outcome.Failed, 3);
+    ASSERT_EQ(prompts.messageTexts().size(), 2);
+    EXPECT_EQ(
+        prompts.messageTexts()[1],
+        QStringLiteral("3個のファイルを圧縮できませんでした。\n%1: この書庫は他の処理が変更中です")
+            .arg(Q(temp / "doc.lzh")));
+}
+
 TEST_F(PackTest, StopAfterTheFirstOfThreeLeavesOneAndDoesNotList) {
     settings.StopFlag = 1;
     settings.EndFlag = 1;
