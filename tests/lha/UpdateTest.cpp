@@ -3,6 +3,7 @@
 #include "lha/Archive.h"
 #include "lha/Error.h"
 #include "lha/archive/KeptArchives.h"
+#include "lha/archive/UpdateTarget.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -224,8 +225,28 @@ TEST(Update, DamagedArchiveIsNotChanged) {
     bytes.pop_back();
     bytes += "\x30-lh5-garbage-that-is-not-a-header";
     writeFile(archive, bytes);
-    EXPECT_THROW(updateArchive(archive, adding(dir, {"y"}), {}), ArchiveError);
+    try {
+        updateArchive(archive, adding(dir, {"y"}), {});
+        ADD_FAILURE() << "a damaged archive was changed";
+    } catch (const ArchiveError& error) {
+        // The message names the archive once.
+        const std::string what = error.what();
+        EXPECT_EQ(what.find(archive.string()), 0u) << what;
+        EXPECT_EQ(what.rfind(archive.string()), 0u) << what;
+    }
     EXPECT_EQ(readFile(archive), bytes);
+}
+
+TEST(Update, AFailedChangeNamesTheArchiveOnce) {
+    UpdateTarget target;
+    target.path = "/tmp/a.lzh";
+    try {
+        target.fail("cannot append: /tmp/a.lzh: ends early at offset 42");
+        ADD_FAILURE();
+    } catch (const ArchiveError& error) {
+        EXPECT_STREQ(error.what(),
+                     "/tmp/a.lzh: cannot append: ends early at offset 42; no archive was written");
+    }
 }
 
 TEST(Update, OptionsAreChecked) {
