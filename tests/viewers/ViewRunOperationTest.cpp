@@ -168,6 +168,19 @@ TEST_F(ViewRunTest, NothingMarkedDoesNothing) {
     EXPECT_TRUE(prompts.messages.empty());
 }
 
+TEST_F(ViewRunTest, AMemberGoneSinceTheListingIsNotShownFromAStaleCopy) {
+    Open({{"A.TXT", "a"}, {"B.TXT", "b"}});
+    window.Mark({"A.TXT"});
+    writeFile(window.workDirectory / "A.TXT", "stale");
+    Lha("d " + (temp / "doc.lzh").string() + " A.TXT");
+    Operation(real).ViewEntry();
+    EXPECT_TRUE(viewers.calls.empty());
+    EXPECT_TRUE(viewed.IsEmpty());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("ファイル'A.TXT'を取り出せませんでした。\n")));
+}
+
 TEST_F(ViewRunTest, AFailedExtractionShowsTheReasonAndOpensNothing) {
     Open({{"A.TXT", "a"}});
     window.MarkAll();
