@@ -67,7 +67,7 @@ protected:
     }
 
     std::unique_ptr<CButtonMainDlg> open() {
-        mainwnd::MainWindowContext context{door, profile, slot, Q(archive), Q(temp / "tmp")};
+        mainwnd::MainWindowContext context{door, profile, slot, Q(archive), Q(temp / "tmp"), {}};
         context.viewers = [this](QWidget*) {
             auto made = std::make_unique<RecordingViewers>();
             viewers = made.get();

@@ -118,7 +118,7 @@ TEST_F(ViewRunTest, ViewingATopLevelTextRecordsItAndHandsTheSizeBack) {
 
 TEST_F(ViewRunTest, EntriesInDirectoriesAreExtractedUnderTheirPathAndRecorded) {
     Open({{"MAIN.C", "top"}, {"SRC/MAIN.C", "in src"}, {"LIB/MAIN.C", "in lib"}});
-    for (const QString member : {QStringLiteral("SRC/MAIN.C"), QStringLiteral("LIB/MAIN.C")}) {
+    for (const QString& member : {QStringLiteral("SRC/MAIN.C"), QStringLiteral("LIB/MAIN.C")}) {
         window.marked.clear();
         window.Mark({member});
         Operation(real).ViewEntry();
@@ -221,7 +221,7 @@ TEST_F(ViewRunTest, AnEditorThatCannotStartIsToldAndNothingRecorded) {
     Open({{"A.TXT", "a"}});
     window.MarkAll();
     settings.ViewFlag = 0;
-    for (const QString editor : {QStringLiteral("/no/such/editor"), QStringLiteral("\"\"")}) {
+    for (const QString& editor : {QStringLiteral("/no/such/editor"), QStringLiteral("\"\"")}) {
         SCOPED_TRACE(editor.toStdString());
         settings.Editor = editor;
         starter.succeeds = editor != QStringLiteral("/no/such/editor");
