@@ -15,6 +15,9 @@
 #include "operations/ContentsOperationWindow.h"
 #include "operations/MessageBoxPrompts.h"
 #include "operations/UnsavedArchiveRescue.h"
+#include "viewers/DetachedProgramStarter.h"
+#include "viewers/EntryViewers.h"
+#include "viewers/ViewRunOperation.h"
 #include "widgets/ContentsDelegate.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
@@ -30,6 +33,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -150,8 +154,8 @@ void CButtonMainDlg::createControls() {
         setTabOrder(buttons_[i - 1], buttons_[i]);
     }
 
-    // Extract, pack and delete are bound in initialise(), once the operations
-    // exist; view comes with the viewing operations.
+    // Extract, pack, delete and view are bound in initialise(), once the
+    // operations exist.
     // The open command runs the pending-change checks (pendingChangesAllowClosing)
     // before its dialog and clears the work directory after the listing.
     connect(open_, &QPushButton::clicked, this, [this] { contents_->OpenArchive(); });
@@ -227,6 +231,16 @@ void CButtonMainDlg::initialise() {
     connect(unpack_, &QPushButton::clicked, this, [this] { operations_->ExtractCommand(); });
     connect(pack_, &QPushButton::clicked, this, [this] { operations_->PackCommand(); });
     connect(erase_, &QPushButton::clicked, this, [this] { operations_->DeleteCommand(); });
+    if (context_.viewers) {
+        viewers_ = context_.viewers(this);
+        starter_ = context_.starter ? context_.starter()
+                                    : std::make_unique<viewers::DetachedProgramStarter>();
+        viewRun_ = std::make_unique<viewers::ViewRunOperation>(
+            context_.door, settings_, *operationWindow_, *prompts_, operations_->Viewed(),
+            *viewers_, *starter_);
+    }
+    connect(view_, &QPushButton::clicked, this, &CButtonMainDlg::viewEntry);
+    list_->viewport()->installEventFilter(this);
 
     if (!context_.commandLine.isEmpty()) {
         contents_->OpenCommandLineArchive(context_.commandLine);
@@ -444,9 +458,14 @@ void CButtonMainDlg::keyPressEvent(QKeyEvent* event) {
             if (button->isEnabled()) {
                 button->click();
             }
+        } else if (focus == list_ && contents_ && contents_->MarkedCount() > 0) {
+            // Shift+Enter views the first marked entry, Enter runs it.
+            if (event->modifiers() & Qt::ShiftModifier) {
+                viewEntry();
+            } else {
+                runEntry();
+            }
         }
-        // On the list, Enter views (with Shift) or runs the marked entries;
-        // both come with the viewing operations.
         event->accept();
         return;
     }
@@ -457,6 +476,48 @@ void CButtonMainDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CButtonMainDlg::viewEntry() {
+    if (viewRun_) {
+        viewRun_->ViewEntry();
+    }
+}
+
+void CButtonMainDlg::runEntry() {
+    if (viewRun_) {
+        viewRun_->RunEntry();
+    }
+}
+
+void CButtonMainDlg::rightButtonReleased() {
+    if (contents_ && contents_->MarkedCount() > 0) {
+        viewEntry();
+    }
+}
+
+void CButtonMainDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        rightButtonReleased();
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+bool CButtonMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (!list_ || watched != list_->viewport()) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
+        rightButtonReleased();
+    } else if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton &&
+               list_->indexAt(mouse->position().toPoint()).isValid()) {
+        // A double click on an entry runs the first marked one, which need
+        // not be the one clicked; none marked (a Ctrl double click) does nothing.
+        runEntry();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CButtonMainDlg::reject() {

@@ -33,6 +33,11 @@ class ArchiveOperations;
 class ContentsOperationWindow;
 class OperationPrompts;
 } // namespace kiri::operations
+namespace kiri::viewers {
+class EntryViewers;
+class ProgramStarter;
+class ViewRunOperation;
+} // namespace kiri::viewers
 
 namespace kiri::mainwnd {
 
@@ -89,6 +94,9 @@ public:
     void runCommand(int command);
     // The close sequence: pending changes checked, then the dialog ends with 1.
     void closeSequence();
+    // The view and run commands on the first marked entry.
+    void viewEntry();
+    void runEntry();
 
     // contents::ContentsWindow
     void setArchiveTotals(const QString& text) override;
@@ -117,6 +125,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -130,6 +140,8 @@ private:
     void openWindowMenu(const QPoint& globalPosition);
     void onSort();
     void onDirectoryChosen(int index);
+    // The right button released over the window or the list: view when marked.
+    void rightButtonReleased();
     // `interactive`: a failure to save the settings may be told in a box.
     void shutdown(bool interactive);
     void reportSettingsWrite(const app::ProfileWriteResult& result);
@@ -142,6 +154,9 @@ private:
     std::unique_ptr<operations::OperationPrompts> prompts_;
     std::unique_ptr<operations::ContentsOperationWindow> operationWindow_;
     std::unique_ptr<operations::ArchiveOperations> operations_;
+    std::unique_ptr<viewers::EntryViewers> viewers_;
+    std::unique_ptr<viewers::ProgramStarter> starter_;
+    std::unique_ptr<viewers::ViewRunOperation> viewRun_;
 
     std::array<QPushButton*, ButtonPanelLayout::ButtonCount> buttons_{};
     QPushButton* open_ = nullptr;               // IDC_FILEOPEN

@@ -14,12 +14,21 @@ class InstanceSlot;
 namespace kiri::operations {
 class OperationPrompts;
 }
+namespace kiri::viewers {
+class EntryViewers;
+class ProgramStarter;
+} // namespace kiri::viewers
 
 namespace kiri::mainwnd {
 
 // Makes what the operations ask of the user, over the given main window.
 using PromptsFactory = std::function<std::unique_ptr<operations::OperationPrompts>(
     QWidget* mainWindow, const QString& profilePath)>;
+
+// Makes the built-in viewers the view and run commands show entries in.
+using ViewersFactory = std::function<std::unique_ptr<viewers::EntryViewers>(QWidget* mainWindow)>;
+// Makes what starts editors, programs and applications.
+using StarterFactory = std::function<std::unique_ptr<viewers::ProgramStarter>()>;
 
 // What the application hands to the main window it runs: the archiver
 // door, KIRI.INI, this copy's instance slot, and the command line.
@@ -35,6 +44,10 @@ struct MainWindowContext {
     QString programPath;
     // Empty: message boxes and the program's dialogs (MessageBoxPrompts).
     PromptsFactory prompts = {};
+    // Empty: the view and run commands are not bound.
+    ViewersFactory viewers = {};
+    // Empty: programs start detached (DetachedProgramStarter).
+    StarterFactory starter = {};
 };
 
 } // namespace kiri::mainwnd

@@ -21,6 +21,8 @@ bool ArchiveOperations::PackDroppedFiles(const QStringList& files, bool director
 
 bool ArchiveOperations::PendingChangesAllowClosing() {
     update_.RepackEditedEntries();
+    // Whatever was answered, no copy of this archive may be packed into the next.
+    viewed_.Clear();
     return update_.SaveNewArchive();
 }
 

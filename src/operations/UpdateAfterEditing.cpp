@@ -64,10 +64,13 @@ RepackOutcome UpdateAfterEditing::RepackEditedEntries() {
         wait->Show(ProgramTitle, QStringLiteral("ファイル'") + slot.Name +
                                      QStringLiteral("'を再圧縮しています。\n") +
                                      QStringLiteral("しばらくお待ちください。"));
+        // Run in the work directory with -x, so that "src/main.c" goes back
+        // under its path and never in place of a top-level "main.c".
         const QString command =
-            QStringLiteral("a ") + archive + u' ' + contents::QuoteCommandPath(path);
+            QStringLiteral("a -x ") + archive + u' ' + contents::QuoteCommandPath(slot.Name);
         const FileSnapshot before = FileSnapshot::Of(archiveFile);
-        const app::ArchiverRun run = door_.run(app::ArchiveKind::Lzh, command.toStdString());
+        const app::ArchiverRun run =
+            door_.run(app::ArchiveKind::Lzh, command.toStdString(), window_.WorkDirectory());
         ++outcome.Runs;
         if (run.result != 0) {
             tally.Failed(slot.Name, run);

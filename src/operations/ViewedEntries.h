@@ -12,13 +12,14 @@ namespace kiri::operations {
 class ViewedEntries {
 public:
     struct Slot {
-        QString Name;  // the member's file name; the copy is work directory + Name
+        // The member's path ("src/main.c"); the copy is work directory + Name.
+        QString Name;
         QString Stamp; // EntryDateTime of its entry
 
         bool operator==(const Slot&) const = default;
     };
 
-    // Records a viewed entry; a name seen before takes the newer stamp.
+    // Records a viewed entry; a path seen before takes the newer stamp.
     void Add(const QString& name, const QString& stamp);
     void Clear() { slots_.clear(); }
     bool IsEmpty() const { return slots_.empty(); }

@@ -121,3 +121,27 @@ TEST_F(ArchiveOperationsTest, ExtractThenDeleteTheWholeArchiveOfAnOpenedFile) {
 
 } // namespace
 } // namespace kiri::test
+
+namespace kiri::test {
+namespace {
+
+TEST(ArchiveOperationsLeaving, TheViewedTableIsEmptiedWhateverTheArchive) {
+    // A ZIP archive's table is not asked about; its names must still not
+    // reach the next archive opened.
+    TempDir temp;
+    app::Settings settings;
+    app::RecordingArchiverLibrary door;
+    ListedWindow window;
+    window.kind = app::ArchiveKind::Zip;
+    window.archivePath = Q(temp / "d.zip");
+    window.workDirectory = temp / "work";
+    ScriptedPrompts prompts;
+    operations::ArchiveOperations operations{door, settings, window, prompts};
+    operations.Viewed().Add(QStringLiteral("a.txt"), QStringLiteral("24-01-01 00:00:00"));
+    EXPECT_TRUE(operations.PendingChangesAllowClosing());
+    EXPECT_TRUE(operations.Viewed().IsEmpty());
+    EXPECT_TRUE(door.calls().empty());
+}
+
+} // namespace
+} // namespace kiri::test

@@ -154,6 +154,43 @@ TEST_F(UpdateTest, AFailedRepackIsReported) {
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Stop);
 }
 
+TEST_F(UpdateTest, EditedEntriesInDirectoriesGoBackUnderTheirPaths) {
+    // Three members of one name: each copy goes back to its own member.
+    Open({{"MAIN.C", "top"}, {"SRC/MAIN.C", "src"}, {"LIB/MAIN.C", "lib"}}, temp / "doc.lzh");
+    for (const auto& entry : window.entries) {
+        if (entry.InDirectory()) {
+            Lha("x " + operations::ArchiveCommandArgument(window).toStdString() + " " +
+                window.workDirectory.string() + "/ " + entry.Path().toStdString());
+            viewed.Add(entry.Path(), contents::EntryDateTime(entry));
+        }
+    }
+    Edit("SRC/MAIN.C", "edited src");
+    Edit("LIB/MAIN.C", "edited lib");
+    app::RecordingArchiverLibrary recording;
+    UpdateAfterEditing(recording, settings, window, prompts, viewed, modified)
+        .RepackEditedEntries();
+    ASSERT_EQ(recording.calls().size(), 2u);
+    EXPECT_EQ(recording.calls()[0].command,
+              "a -x " + Q(temp / "doc.lzh").toStdString() + "  LIB/MAIN.C");
+    EXPECT_EQ(recording.calls()[0].workingDirectory, window.workDirectory);
+    EXPECT_EQ(prompts.updateQuestions[1],
+              QStringLiteral("ファイル'SRC/MAIN.C'が修正されています。"));
+
+    for (const auto& entry : window.entries) {
+        if (entry.InDirectory()) {
+            viewed.Add(entry.Path(), contents::EntryDateTime(entry));
+        }
+    }
+    Real().RepackEditedEntries();
+    const fs::path out = temp / "check";
+    Lha("x " + operations::ArchiveCommandArgument(window).toStdString() + " " + out.string() + "/");
+    EXPECT_EQ(readFile(out / "MAIN.C"), "top");
+    EXPECT_EQ(readFile(out / "SRC/MAIN.C"), "edited src");
+    EXPECT_EQ(readFile(out / "LIB/MAIN.C"), "edited lib");
+    ASSERT_TRUE(window.Load());
+    EXPECT_EQ(window.entries.size(), 3u);
+}
+
 TEST_F(UpdateTest, SaveNewArchiveAnswers) {
     writeFile(window.workDirectory / "newfile.lzh", "the new archive");
     // Not changed: nothing asked.
