@@ -95,6 +95,9 @@ BitmapFile::Result BitmapFile::Read(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return fail(Problem::CannotOpen);
     }
+    if (file.size() > MaxFileSize) {
+        return fail(Problem::NoMemory);
+    }
     QByteArray bytes;
     try {
         bytes.resize(file.size());

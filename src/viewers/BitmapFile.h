@@ -27,6 +27,8 @@ public:
     // The largest picture decoded, in pixels (60 million: under the 256 MiB
     // that Qt's image reader allocates at most); beyond it the memory message.
     static constexpr qint64 MaxPixels = 60'000'000;
+    // The largest file read: room for the largest picture at 32 bits a pixel.
+    static constexpr qint64 MaxFileSize = qint64(256) << 20;
 
     static Result Read(const QString& path);
     // Checks and decodes the bytes of a whole file.

@@ -33,7 +33,7 @@ public:
 SoundPlayer::SoundPlayer(const WaveFile::Format& format) : format_(format) {
 }
 
-SoundPlayer::Outcome SoundPlayer::Play(QWidget*, const QString& path) {
+SoundPlayer::Outcome SoundPlayer::Play(const QString& path) {
     const std::optional<WaveFile::Format> format = WaveFile::Read(path);
     if (!format) {
         return Outcome::Failed;
@@ -48,7 +48,7 @@ SoundPlayer::Outcome SoundPlayer::Play(QWidget*, const QString& path) {
 
 SoundPlayer::Outcome SoundPlayer::PlayWave(QWidget* window, const QString& path,
                                            const QString& failureText) {
-    const Outcome outcome = Play(window, path);
+    const Outcome outcome = Play(path);
     if (outcome == Outcome::Failed) {
         widgets::MessageBox::Run(window, QMessageBox::NoIcon, QStringLiteral("キリコ"), failureText,
                                  QMessageBox::Ok);

@@ -26,9 +26,9 @@ public:
     };
 
     // Plays the file at `path` and returns when it has ended or was stopped.
-    static Outcome Play(QWidget* window, const QString& path);
+    static Outcome Play(const QString& path);
 
-    // Plays the file; a failure is told over `window` with `failureText`
+    // Plays the file; a failure is told over `window` (the main window) with `failureText`
     // (ButtonPanelFailureText or MenuFailureText) under the title "キリコ".
     static Outcome PlayWave(QWidget* window, const QString& path, const QString& failureText);
 

@@ -74,12 +74,13 @@ std::optional<WaveFile::Format> WaveFile::Read(const QString& path) {
     bool haveFormat = false;
     while (auto chunk = readChunk(file)) {
         if (chunk->id == "fmt ") {
-            if (!playableFormat(file.read(chunk->size), format)) {
+            // The longest format chunk (WAVE_FORMAT_EXTENSIBLE) has 40 bytes.
+            if (!playableFormat(file.read(qMin<qint64>(chunk->size, 40)), format)) {
                 return std::nullopt;
             }
             haveFormat = true;
         } else if (chunk->id == "data") {
-            if (!haveFormat || chunk->size == 0) {
+            if (!haveFormat || chunk->size == 0 || chunk->size > MaxDataBytes) {
                 return std::nullopt;
             }
             format.dataBytes = chunk->size;

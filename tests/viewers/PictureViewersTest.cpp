@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -30,8 +31,9 @@ struct SeenWindow {
     QImage drawn;
 };
 
-void closeNextModal(SeenWindow& seen) {
-    kiri::test::answerNextModal([&seen](QWidget* modal) {
+// Closes it with its close button, or with Esc.
+void closeNextModal(SeenWindow& seen, bool esc = false) {
+    kiri::test::answerNextModal([&seen, esc](QWidget* modal) {
         seen.className = QString::fromLatin1(modal->metaObject()->className());
         seen.title = modal->windowTitle();
         seen.clientSize = modal->size();
@@ -41,7 +43,11 @@ void closeNextModal(SeenWindow& seen) {
         } else {
             seen.drawn = modal->grab().toImage();
         }
-        modal->close();
+        if (esc) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else {
+            modal->close();
+        }
     });
 }
 
@@ -154,7 +160,15 @@ TEST_F(PictureViewers, AFileThatIsNoBitmapGetsItsMessageAndNoWindow) {
     SeenWindow missing;
     closeNextModal(missing);
     CBmpViewerDlg::Show(&owner, path("MISSING.BMP"), QStringLiteral("MISSING.BMP"));
-    EXPECT_EQ(missing.text, QStringLiteral("ファイルが開けません"));
+    EXPECT_EQ(missing.text.toStdString(), "ファイルが開けません");
+
+    // A file far larger than any picture is not read at all.
+    write(temp / "HUGE.BMP", good);
+    QFile::resize(path("HUGE.BMP"), qint64(300) << 20);
+    SeenWindow tooLarge;
+    closeNextModal(tooLarge);
+    CBmpViewerDlg::Show(&owner, path("HUGE.BMP"), QStringLiteral("HUGE.BMP"));
+    EXPECT_EQ(tooLarge.text.toStdString(), "メモリーが足りません");
 }
 
 // An icon file holding one 32-bit image for each side and colour given.
@@ -199,7 +213,7 @@ QByteArray icoBytes(const std::vector<std::pair<int, QRgb>>& images) {
 TEST_F(PictureViewers, TheIconViewerShowsTheFirstIconOfTheFile) {
     write(temp / "TWO.ICO", icoBytes({{16, qRgba(255, 0, 0, 255)}, {32, qRgba(0, 0, 255, 255)}}));
     SeenWindow seen;
-    closeNextModal(seen);
+    closeNextModal(seen, true);
     CIconViewerDlg::Show(&owner, path("TWO.ICO"));
     EXPECT_EQ(seen.className, "kiri::viewers::CIconViewerDlg");
     EXPECT_EQ(seen.title, QStringLiteral("KIRI ICONﾋﾞｭﾜｰ"));

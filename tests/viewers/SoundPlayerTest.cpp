@@ -101,7 +101,7 @@ TEST_F(SoundPlayerTest, ASoundPlaysToItsEndWhileTheWindowTakesNoInput) {
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::keyClick(button, Qt::Key_Space);
     });
-    EXPECT_EQ(SoundPlayer::Play(&window, path), SoundPlayer::Outcome::Ended);
+    EXPECT_EQ(SoundPlayer::Play(path), SoundPlayer::Outcome::Ended);
     EXPECT_TRUE(waitCursor);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -113,7 +113,7 @@ TEST_F(SoundPlayerTest, ASoundPlaysToItsEndWhileTheWindowTakesNoInput) {
 TEST_F(SoundPlayerTest, EscStopsAnHourLongSoundAndDoesNotReachTheWindow) {
     const QString path = write("HOUR.WAV", kiri::test::waveBytes(3600 * 1000));
     QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
-    EXPECT_EQ(SoundPlayer::Play(&window, path), SoundPlayer::Outcome::Stopped);
+    EXPECT_EQ(SoundPlayer::Play(path), SoundPlayer::Outcome::Stopped);
     // Esc would have closed the dialog, had it reached it.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -159,6 +159,13 @@ TEST_F(SoundPlayerTest, AFileThatCannotBePlayedGetsTheWindowsMessage) {
         EXPECT_EQ(title.toStdString(), "キリコ") << what;
         EXPECT_EQ(text.toStdString(), "音声を再生する事ができません。") << what;
     }
+
+    // A sound too long to be held in memory: 1.5 GiB of data (a sparse file).
+    QByteArray longHeader = good.left(44);
+    qToLittleEndian<quint32>(quint32(3) << 29, longHeader.data() + 40);
+    const QString tooLong = write("LONG.WAV", longHeader);
+    QFile::resize(tooLong, 44 + (qint64(3) << 29));
+    EXPECT_EQ(SoundPlayer::Play(tooLong), SoundPlayer::Outcome::Failed);
 
     QString text;
     kiri::test::answerNextModal([&](QWidget* modal) {

@@ -35,7 +35,7 @@ TEST(SoundWithoutOutput, AGoodFileFailsAtOnceInsteadOfPlayingForEver) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kiri::test::waveBytes(3600 * 1000));
     file.close();
-    EXPECT_EQ(SoundPlayer::Play(nullptr, path), SoundPlayer::Outcome::Failed);
+    EXPECT_EQ(SoundPlayer::Play(path), SoundPlayer::Outcome::Failed);
 }
 
 } // namespace
