@@ -120,13 +120,23 @@ void SoundPlayer::finish(Outcome outcome) {
 }
 
 bool SoundPlayer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || watched->isWindowType()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) {
         return false;
     }
     if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
         return false;
     }
-    finish(Outcome::Stopped);
+    // Esc is claimed before any shortcut of the window could take it, so that
+    // it arrives as a key press.
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    // A key press for the native window is passed on to a widget; stop there.
+    if (!watched->isWindowType()) {
+        finish(Outcome::Stopped);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -38,7 +39,8 @@ public:
             pulseaudio->string(),
             "--daemonize=yes",
             "--use-pid-file=yes",
-            "--exit-idle-time=-1",
+            // Gone ten seconds after its last client, should the test die.
+            "--exit-idle-time=10",
             "--disable-shm=yes",
             "-n",
             "--load=module-null-sink sink_name=null",
@@ -112,10 +114,15 @@ TEST_F(SoundPlayerTest, ASoundPlaysToItsEndWhileTheWindowTakesNoInput) {
 
 TEST_F(SoundPlayerTest, EscStopsAnHourLongSoundAndDoesNotReachTheWindow) {
     const QString path = write("HOUR.WAV", kiri::test::waveBytes(3600 * 1000));
-    QTimer::singleShot(300, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+    // A shortcut on Esc would take the key before any widget saw it.
+    int shortcuts = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    QTimer::singleShot(300, [&] { QTest::keyClick(button, Qt::Key_Escape); });
     EXPECT_EQ(SoundPlayer::Play(path), SoundPlayer::Outcome::Stopped);
     // Esc would have closed the dialog, had it reached it.
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(shortcuts, 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
