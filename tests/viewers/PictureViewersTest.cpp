@@ -1,5 +1,6 @@
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "viewers/BitmapFile.h"
 #include "viewers/CBmpViewerDlg.h"
 #include "viewers/CIconViewerDlg.h"
 #include "widgets/DialogUnits.h"
@@ -169,6 +170,72 @@ TEST_F(PictureViewers, AFileThatIsNoBitmapGetsItsMessageAndNoWindow) {
     closeNextModal(tooLarge);
     CBmpViewerDlg::Show(&owner, path("HUGE.BMP"), QStringLiteral("HUGE.BMP"));
     EXPECT_EQ(tooLarge.text.toStdString(), "メモリーが足りません");
+}
+
+// A bitmap file with the information header of `headerSize` bytes (12, the
+// OS/2 core header, or 40), the colour table and the pixel data given.
+QByteArray dibFile(quint32 headerSize, qint32 width, qint32 height, int bits, quint32 compression,
+                   const QByteArray& palette, const QByteArray& pixels) {
+    QByteArray header;
+    auto append = [&header](quint32 value, int size) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        header.append(bytes, size);
+    };
+    const int fieldSize = headerSize == 12 ? 2 : 4;
+    append(headerSize, 4);
+    append(quint32(width), fieldSize);
+    append(quint32(height), fieldSize);
+    append(1, 2);
+    append(quint32(bits), 2);
+    if (headerSize == 40) {
+        append(compression, 4);
+        append(quint32(pixels.size()), 4);
+        append(2835, 4);
+        append(2835, 4);
+        append(compression ? quint32(palette.size() / 4) : 0, 4);
+        append(0, 4);
+    }
+    const quint32 offset = 14 + headerSize + quint32(palette.size());
+    QByteArray file("BM");
+    file.append(QByteArray(12, '\0'));
+    putDword(file, 2, offset + quint32(pixels.size()));
+    putDword(file, 10, offset);
+    return file + header + palette + pixels;
+}
+
+TEST(BitmapFile, TheUsualKindsOfBitmapPassTheChecks) {
+    using kiri::viewers::BitmapFile;
+    const QByteArray blackWhiteTable("\0\0\0\0\xff\xff\xff\0", 8);
+    // Two rows of 2 × 24 bits, each padded to 8 bytes: blue and red, then green and white.
+    const QByteArray rows("\xff\0\0\0\0\xff\0\0\0\xff\0\xff\xff\xff\0\0", 16);
+    const QByteArray coreTable("\0\0\0\xff\xff\xff", 6);
+    // Run-length coded 8 bits: the bottom row 16 whites, the top row 16 blacks,
+    // in fewer bytes than the picture would take uncoded.
+    const QByteArray rle8("\x10\x01\0\0\x10\0\0\x01", 8);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QColor topLeft;
+        QColor bottomRight;
+        QSize size = QSize(2, 2);
+    };
+    const Case cases[] = {
+        {"24 bits, bottom row first", dibFile(40, 2, 2, 24, 0, {}, rows), Qt::green, Qt::red},
+        {"24 bits, top row first", dibFile(40, 2, -2, 24, 0, {}, rows), Qt::blue, Qt::white},
+        {"OS/2 core header, 1 bit",
+         dibFile(12, 2, 2, 1, 0, coreTable, QByteArray("\x40\0\0\0\x80\0\0\0", 8)), Qt::white,
+         Qt::white},
+        {"run-length coded 8 bits", dibFile(40, 16, 2, 8, 1, blackWhiteTable, rle8), Qt::black,
+         Qt::white, QSize(16, 2)},
+    };
+    for (const Case& c : cases) {
+        const BitmapFile::Result read = BitmapFile::Decode(c.file);
+        ASSERT_EQ(read.problem, BitmapFile::Problem::None) << c.what;
+        EXPECT_EQ(read.picture.size(), c.size) << c.what;
+        EXPECT_EQ(read.picture.pixelColor(0, 0), c.topLeft) << c.what;
+        EXPECT_EQ(read.picture.pixelColor(c.size.width() - 1, 1), c.bottomRight) << c.what;
+    }
 }
 
 // An icon file holding one 32-bit image for each side and colour given.
