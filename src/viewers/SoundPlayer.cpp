@@ -16,9 +16,12 @@
 namespace kiri::viewers {
 namespace {
 
-// How long past its length a sound may take before it counts as ended: room
-// for loading the file and for the device's buffer.
+// How long past its length a playing sound may take before it counts as
+// ended: room for the device's buffer.
 constexpr qint64 SlackMs = 5000;
+// How long the sound system may take to read the file before it counts as
+// unplayable.
+constexpr qint64 LoadLimitMs = 60000;
 
 class WaitCursor {
 public:
@@ -80,10 +83,14 @@ SoundPlayer::Outcome SoundPlayer::run(const QString& path) {
             finish(Outcome::Ended);
         }
     });
+    // A guard against a sound system that never reports: loading, then
+    // playing, each get their time.
     QTimer deadline;
+    deadline_ = &deadline;
     deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [this] { finish(Outcome::Ended); });
-    deadline.start(std::chrono::milliseconds(format_.durationMs() + SlackMs));
+    connect(&deadline, &QTimer::timeout, this,
+            [this] { finish(started_ ? Outcome::Ended : Outcome::Failed); });
+    deadline.start(std::chrono::milliseconds(LoadLimitMs));
 
     effect.setSource(QUrl::fromLocalFile(path));
     startWhenReady();
@@ -93,6 +100,7 @@ SoundPlayer::Outcome SoundPlayer::run(const QString& path) {
     effect.stop();
     QCoreApplication::instance()->removeEventFilter(this);
     effect_ = nullptr;
+    deadline_ = nullptr;
     return outcome_;
 }
 
@@ -106,6 +114,7 @@ void SoundPlayer::startWhenReady() {
     }
     if (effect_->status() == QSoundEffect::Ready) {
         started_ = true;
+        deadline_->start(std::chrono::milliseconds(format_.durationMs() + SlackMs));
         effect_->play();
     }
 }

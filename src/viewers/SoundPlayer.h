@@ -7,6 +7,7 @@
 
 class QEventLoop;
 class QSoundEffect;
+class QTimer;
 class QWidget;
 
 namespace kiri::viewers {
@@ -49,6 +50,7 @@ private:
     WaveFile::Format format_;
     QSoundEffect* effect_ = nullptr;
     QEventLoop* loop_ = nullptr;
+    QTimer* deadline_ = nullptr;
     bool started_ = false;
     Outcome outcome_ = Outcome::Failed;
 };
