@@ -178,6 +178,9 @@ void CViewerDlg::LoadText(const QString& path) {
             unreadable = QStringLiteral("ファイルを読めません（%1）").arg(file.errorString());
         }
     }
+    const QFileInfo loadedInfo(path);
+    loadedSize_ = loadedInfo.exists() ? loadedInfo.size() : -1;
+    loadedTime_ = loadedInfo.lastModified();
     loaded_ = ViewerText::Decode(bytes);
     edit_->setPlainText(loaded_.text);
     edit_->moveCursor(QTextCursor::Start);
@@ -242,6 +245,13 @@ bool CViewerDlg::writeBack() {
         return askDropChange(
             QStringLiteral("元のファイルの文字コードにない文字があるため、書き戻せません。"));
     }
+    const QFileInfo now(path_);
+    if (now.exists() && (now.size() != loadedSize_ || now.lastModified() != loadedTime_)) {
+        bool close = false;
+        if (!askOverwriteChanged(close)) {
+            return close;
+        }
+    }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
         return askDropChange(
@@ -262,6 +272,21 @@ bool CViewerDlg::askDropChange(const QString& reason) {
     }
     edit_->setFocus();
     return false;
+}
+
+bool CViewerDlg::askOverwriteChanged(bool& close) {
+    const auto answer = widgets::MessageBox::Run(
+        this, QMessageBox::Question, kTitle,
+        QStringLiteral("ファイルが他のプログラムで変更されています。\n"
+                       "編集したテキストで上書きしますか？\n"
+                       "「いいえ」は変更を捨てて閉じ、「ｷｬﾝｾﾙ」はビュワーに戻ります。"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        {QMessageBox::Cancel, QStringLiteral("ViewerCopyChanged")});
+    close = answer == QMessageBox::No;
+    if (answer == QMessageBox::Cancel) {
+        edit_->setFocus();
+    }
+    return answer == QMessageBox::Yes;
 }
 
 void CViewerDlg::showHelp() {

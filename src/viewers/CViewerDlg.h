@@ -3,6 +3,7 @@
 #include "app/ViewOption.h"
 #include "viewers/ViewerText.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 
@@ -91,12 +92,18 @@ private:
     // Writes the text back; false when the user chose to keep the window.
     bool writeBack();
     bool askDropChange(const QString& reason);
+    // Whether to write over a copy that another program changed meanwhile;
+    // `close` tells whether the window closes.
+    bool askOverwriteChanged(bool& close);
     void showHelp();
 
     QString path_;
     QString archivePath_;
     QString readOnlyReason_;
     DecodedText loaded_;
+    // The copy as it was loaded, to notice another program changing it.
+    qint64 loadedSize_ = -1;
+    QDateTime loadedTime_;
     bool cut_ = false;
     ViewerResult result_;
 

@@ -362,3 +362,33 @@ TEST(CViewerDlg, OpenRunsTheViewerModallyAndReturnsItsSize) {
     EXPECT_EQ(result.height, 260);
     EXPECT_EQ(readFile(dir / "A.TXT"), "zabc\r\n");
 }
+
+TEST(CViewerDlg, ACopyChangedByAnotherProgramIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const auto answerWith = [](QMessageBox::StandardButton button, QString* name) {
+        kiri::test::answerNextModal([button, name](QWidget* box) {
+            *name = box->objectName();
+            qobject_cast<QMessageBox*>(box)->button(button)->click();
+        });
+    };
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool staysOpen;
+        const char* file;
+    };
+    const Case cases[] = {
+        {QMessageBox::Cancel, true, "changed elsewhere, longer\n"},
+        {QMessageBox::No, false, "changed elsewhere, longer\n"},
+        {QMessageBox::Yes, false, "xabc\n"},
+    };
+    for (const Case& c : cases) {
+        Viewer viewer("abc\n");
+        viewer.type(QStringLiteral("x"));
+        writeFile(viewer.file, "changed elsewhere, longer\n");
+        QString asked;
+        answerWith(c.answer, &asked);
+        viewer.pressEscape();
+        EXPECT_EQ(asked, QStringLiteral("ViewerCopyChanged"));
+        EXPECT_EQ(viewer.dialog->isVisible(), c.staysOpen);
+        EXPECT_EQ(readFile(viewer.file), c.file);
+    }
+}
