@@ -3,6 +3,7 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
 #include "dialogs/HelpWindow.h"
+#include "viewers/CFindDlg.h"
 #include "viewers/CViewerEdit.h"
 #include "viewers/ViewerToolButton.h"
 #include "widgets/DialogTemplate.h"
@@ -10,6 +11,7 @@
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -101,11 +103,13 @@ CViewerDlg::CViewerDlg(QWidget* parent, const QString& path, const ViewerOptions
     toolBar_->setFocusPolicy(Qt::NoFocus);
     readOnlyLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
 
-    // Find, print and the viewer setup are not built yet.
-    for (ViewerToolButton* button : {find_, findNext_, print_, setup_}) {
+    // Print and the viewer setup are not built yet.
+    for (ViewerToolButton* button : {print_, setup_}) {
         button->setEnabled(false);
     }
     connect(end_, &QAbstractButton::clicked, this, &CViewerDlg::reject);
+    connect(find_, &QAbstractButton::clicked, this, &CViewerDlg::FindText);
+    connect(findNext_, &QAbstractButton::clicked, this, &CViewerDlg::FindNext);
     connect(help_, &QAbstractButton::clicked, this, &CViewerDlg::showHelp);
     connect(edit_, &CViewerEdit::escapePressed, end_, &QAbstractButton::click);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -119,6 +123,7 @@ CViewerDlg::CViewerDlg(QWidget* parent, const QString& path, const ViewerOptions
     }
     LoadText(path);
     connect(edit_, &QPlainTextEdit::textChanged, this, &CViewerDlg::markModified);
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this] { plainStale_ = true; });
     edit_->setFocus();
 
     const int width = options.width > 0 ? options.width : controls.units().x(kTemplate.width);
@@ -133,8 +138,10 @@ void CViewerDlg::buildMenu() {
         return action;
     };
     QMenu* search = menuBar_->addMenu(QStringLiteral("検索(&S)"));
-    add(search, QStringLiteral("検索(&F)..."), 32795)->setEnabled(false);
-    add(search, QStringLiteral("次検索(&N)"), 32796)->setEnabled(false);
+    connect(add(search, QStringLiteral("検索(&F)..."), 32795), &QAction::triggered, this,
+            &CViewerDlg::FindText);
+    connect(add(search, QStringLiteral("次検索(&N)"), 32796), &QAction::triggered, this,
+            &CViewerDlg::FindNext);
     QMenu* print = menuBar_->addMenu(QStringLiteral("印刷(&P)"));
     add(print, QStringLiteral("印刷設定(&G)..."), 32797)->setEnabled(false);
     QMenu* settings = menuBar_->addMenu(QStringLiteral("設定(&O)"));
@@ -287,6 +294,58 @@ bool CViewerDlg::askOverwriteChanged(bool& close) {
         edit_->setFocus();
     }
     return answer == QMessageBox::Yes;
+}
+
+void CViewerDlg::FindText() {
+    // The selection, up to the end of its first line, is offered.
+    QString preset = edit_->textCursor().selectedText();
+    preset = preset.left(preset.indexOf(QChar::ParagraphSeparator));
+    CFindDlg dialog(preset, this);
+    if (dialog.exec() == 1 && !dialog.SearchText.isEmpty()) {
+        searchText_ = dialog.SearchText;
+        searchDownward_ = !dialog.Upward;
+        SearchText(searchText_, searchDownward_);
+    }
+    edit_->setFocus();
+}
+
+void CViewerDlg::FindNext() {
+    if (searchText_.isEmpty()) {
+        FindText();
+        return;
+    }
+    SearchText(searchText_, searchDownward_);
+}
+
+const QString& CViewerDlg::plainText() {
+    if (plainStale_) {
+        plain_ = edit_->document()->toPlainText();
+        plainStale_ = false;
+    }
+    return plain_;
+}
+
+bool CViewerDlg::SearchText(const QString& text, bool downward) {
+    QTextCursor cursor = edit_->textCursor();
+    const qsizetype start = cursor.selectionStart();
+    const QString& whole = plainText();
+    qsizetype found = -1;
+    if (downward) {
+        // One character on, so that the match selected last is passed over.
+        found = start + 1 <= whole.size() ? QStringView(whole).indexOf(text, start + 1) : -1;
+    } else if (start > 0) {
+        found = QStringView(whole).lastIndexOf(text, start - 1);
+    }
+    edit_->setFocus();
+    if (found < 0 || text.isEmpty()) {
+        QApplication::beep();
+        return false;
+    }
+    cursor.setPosition(static_cast<int>(found));
+    cursor.setPosition(static_cast<int>(found + text.size()), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
+    edit_->ensureCursorVisible();
+    return true;
 }
 
 void CViewerDlg::showHelp() {

@@ -72,6 +72,17 @@ public:
     QString ReadOnlyReason() const { return readOnlyReason_; }
     bool IsCut() const { return cut_; }
 
+    // Find (menu 32795, the find button): asks for the text and direction,
+    // offering the selection, then searches.
+    void FindText();
+    // Find next (menu 32796): the last text and direction again; without
+    // one, FindText.
+    void FindNext();
+    // Selects the next match of `text` after the selection's start
+    // (downward) or before it (upward), exactly and case-sensitively in
+    // the decoded text; beeps and returns false when there is none.
+    bool SearchText(const QString& text, bool downward);
+
     // The "end" button, Esc and the cancel action: writes a changed text
     // back and closes. A failed write keeps the window open unless the user
     // chooses to drop the change.
@@ -101,6 +112,12 @@ private:
     QString archivePath_;
     QString readOnlyReason_;
     DecodedText loaded_;
+    // The decoded text for searching, taken again after a change.
+    const QString& plainText();
+    QString plain_;
+    bool plainStale_ = true;
+    QString searchText_;
+    bool searchDownward_ = true;
     // The copy as it was loaded, to notice another program changing it.
     qint64 loadedSize_ = -1;
     QDateTime loadedTime_;

@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "viewers/CFindDlg.h"
 #include "viewers/CViewerEdit.h"
 #include "viewers/ViewerToolButton.h"
 #include "widgets/DialogUnits.h"
@@ -17,7 +18,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -311,7 +315,7 @@ TEST(CViewerDlg, SizeGivenLayoutOnResizeAndTheSizeHandedBack) {
 
 TEST(CViewerDlg, ToolButtonsShowTheirFourStatesAndHelpOpensTopic18000) {
     Viewer viewer("abc");
-    for (const char* name : {"IDC_FIND", "IDC_FINDNEXT", "IDC_PRINT", "IDC_SETUP"}) {
+    for (const char* name : {"IDC_PRINT", "IDC_SETUP"}) {
         EXPECT_EQ(viewer.button(name)->State(), QStringLiteral("X")) << name;
     }
     ViewerToolButton* end = viewer.button("IDC_END");
@@ -391,4 +395,88 @@ TEST(CViewerDlg, ACopyChangedByAnotherProgramIsOverwrittenOnlyWhenTheUserSaysSo)
         EXPECT_EQ(viewer.dialog->isVisible(), c.staysOpen);
         EXPECT_EQ(readFile(viewer.file), c.file);
     }
+}
+
+namespace {
+
+void selectRange(CViewerEdit* edit, int start, int end) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+std::pair<int, int> selection(CViewerEdit* edit) {
+    const QTextCursor cursor = edit->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+} // namespace
+
+TEST(CViewerDlg, SearchFindsExactMatchesInTheDecodedTextBothWays) {
+    Viewer viewer("abc abc\nxabc");
+    CViewerDlg& dialog = *viewer.dialog;
+    selectRange(viewer.edit(), 0, 0);
+    // From the caret at 0, downward passes over the match at 0.
+    EXPECT_TRUE(dialog.SearchText(QStringLiteral("abc"), true));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(4, 7));
+    EXPECT_TRUE(dialog.SearchText(QStringLiteral("abc"), true));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(9, 12));
+    EXPECT_FALSE(dialog.SearchText(QStringLiteral("abc"), true));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(9, 12));
+    EXPECT_TRUE(dialog.SearchText(QStringLiteral("abc"), false));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(4, 7));
+    EXPECT_TRUE(dialog.SearchText(QStringLiteral("abc"), false));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(0, 3));
+    // Upward from a selection at 0 finds nothing.
+    EXPECT_FALSE(dialog.SearchText(QStringLiteral("abc"), false));
+    EXPECT_FALSE(dialog.SearchText(QStringLiteral("ABC"), true));
+
+    // 表 is 95 5C in code page 932: "\\" is not found in it, 示 is.
+    Viewer sjis("\x95\x5c\x8e\xa6\\");
+    selectRange(sjis.edit(), 0, 0);
+    EXPECT_TRUE(sjis.dialog->SearchText(QStringLiteral("\\"), true));
+    EXPECT_EQ(selection(sjis.edit()), std::make_pair(2, 3));
+    selectRange(sjis.edit(), 0, 0);
+    EXPECT_FALSE(sjis.dialog->SearchText(QStringLiteral("表"), true)); // only at 0
+    EXPECT_TRUE(sjis.dialog->SearchText(QStringLiteral("示"), true));
+    EXPECT_EQ(selection(sjis.edit()), std::make_pair(1, 2));
+}
+
+TEST(CViewerDlg, FindDialogOffersTheSelectionAndFindNextRemembersTextAndDirection) {
+    Viewer viewer("one two\ntwo one two");
+    QString preset;
+    const auto answer = [&preset](const QString& text, bool upward) {
+        kiri::test::answerNextModal([&preset, text, upward](QWidget* modal) {
+            auto* find = qobject_cast<kiri::viewers::CFindDlg*>(modal);
+            ASSERT_NE(find, nullptr);
+            EXPECT_EQ(find->windowTitle(), QStringLiteral("文字列の検索"));
+            auto* edit = find->findChild<QLineEdit*>("IDC_FINDTEXT");
+            preset = edit->text();
+            edit->setText(text);
+            find->findChild<QRadioButton*>(upward ? "IDC_UP" : "IDC_DOWN")->setChecked(true);
+            find->findChild<QPushButton*>("IDOK")->click();
+        });
+    };
+    // Find next without a remembered text opens the dialog; nothing lies
+    // above the selection.
+    selectRange(viewer.edit(), 4, 7);
+    answer(QStringLiteral("two"), true);
+    QTest::mouseClick(viewer.button("IDC_FINDNEXT"), Qt::LeftButton);
+    EXPECT_EQ(preset, QStringLiteral("two"));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(4, 7));
+    // The text and the upward direction are remembered.
+    selectRange(viewer.edit(), 19, 19);
+    viewer.dialog->findChild<QAction*>("ID_32796")->trigger();
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(16, 19));
+    viewer.dialog->FindNext();
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(8, 11));
+    EXPECT_EQ(viewer.dialog->focusWidget(), viewer.edit());
+
+    // A selection over a line end offers its first line's part.
+    selectRange(viewer.edit(), 4, 10);
+    answer(QStringLiteral("one"), true);
+    viewer.dialog->findChild<QAction*>("ID_32795")->trigger();
+    EXPECT_EQ(preset, QStringLiteral("two"));
+    EXPECT_EQ(selection(viewer.edit()), std::make_pair(0, 3));
 }
