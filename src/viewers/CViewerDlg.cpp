@@ -5,6 +5,7 @@
 #include "dialogs/HelpWindow.h"
 #include "viewers/CFindDlg.h"
 #include "viewers/CViewerEdit.h"
+#include "viewers/ViewerPrint.h"
 #include "viewers/ViewerToolButton.h"
 #include "widgets/DialogTemplate.h"
 #include "widgets/MessageBox.h"
@@ -19,8 +20,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QTextBlock>
 
 namespace kiri::viewers {
 namespace {
@@ -103,13 +107,12 @@ CViewerDlg::CViewerDlg(QWidget* parent, const QString& path, const ViewerOptions
     toolBar_->setFocusPolicy(Qt::NoFocus);
     readOnlyLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
 
-    // Print and the viewer setup are not built yet.
-    for (ViewerToolButton* button : {print_, setup_}) {
-        button->setEnabled(false);
-    }
+    // The viewer setup is not built yet.
+    setup_->setEnabled(false);
     connect(end_, &QAbstractButton::clicked, this, &CViewerDlg::reject);
     connect(find_, &QAbstractButton::clicked, this, &CViewerDlg::FindText);
     connect(findNext_, &QAbstractButton::clicked, this, &CViewerDlg::FindNext);
+    connect(print_, &QAbstractButton::clicked, this, &CViewerDlg::PrintText);
     connect(help_, &QAbstractButton::clicked, this, &CViewerDlg::showHelp);
     connect(edit_, &CViewerEdit::escapePressed, end_, &QAbstractButton::click);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -143,7 +146,8 @@ void CViewerDlg::buildMenu() {
     connect(add(search, QStringLiteral("次検索(&N)"), 32796), &QAction::triggered, this,
             &CViewerDlg::FindNext);
     QMenu* print = menuBar_->addMenu(QStringLiteral("印刷(&P)"));
-    add(print, QStringLiteral("印刷設定(&G)..."), 32797)->setEnabled(false);
+    connect(add(print, QStringLiteral("印刷設定(&G)..."), 32797), &QAction::triggered, this,
+            &CViewerDlg::PrintText);
     QMenu* settings = menuBar_->addMenu(QStringLiteral("設定(&O)"));
     add(settings, QStringLiteral("オプション設定(&O)..."), 32802)->setEnabled(false);
     QMenu* help = menuBar_->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
@@ -167,8 +171,8 @@ void CViewerDlg::applyLook(const app::ViewOption& look) {
     } else {
         edit_->setFont(font());
     }
-    const int tabSize = qMax<int>(1, look.TabSize);
-    edit_->setTabStopDistance(tabSize * QFontMetricsF(edit_->font()).averageCharWidth());
+    tabSize_ = qMax<int>(1, look.TabSize);
+    edit_->setTabStopDistance(tabSize_ * QFontMetricsF(edit_->font()).averageCharWidth());
 }
 
 void CViewerDlg::LoadText(const QString& path) {
@@ -346,6 +350,30 @@ bool CViewerDlg::SearchText(const QString& text, bool downward) {
     edit_->setTextCursor(cursor);
     edit_->ensureCursorVisible();
     return true;
+}
+
+void CViewerDlg::PrintText() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, edit_->textCursor().hasSelection());
+    if (dialog.exec() == QDialog::Accepted) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PrintTo(printer);
+        QApplication::restoreOverrideCursor();
+    }
+    edit_->setFocus();
+}
+
+bool CViewerDlg::PrintTo(QPrinter& printer) {
+    const QTextCursor cursor = edit_->textCursor();
+    const auto [first, last] = ViewerPrint::LinesToPrint(
+        *edit_->document(), cursor.selectionStart(), cursor.selectionEnd());
+    QStringList lines;
+    for (int line = first; line <= last; ++line) {
+        lines.append(edit_->document()->findBlockByNumber(line).text());
+    }
+    return ViewerPrint::Print(printer, lines, tabSize_);
 }
 
 void CViewerDlg::showHelp() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QPrinter;
 class QMenuBar;
 class QWidget;
 
@@ -83,6 +84,12 @@ public:
     // the decoded text; beeps and returns false when there is none.
     bool SearchText(const QString& text, bool downward);
 
+    // Print (menu 32797, the print button): the platform's print dialog,
+    // then every line, or the lines of the selection.
+    void PrintText();
+    // The printing itself, on a printer already chosen.
+    bool PrintTo(QPrinter& printer);
+
     // The "end" button, Esc and the cancel action: writes a changed text
     // back and closes. A failed write keeps the window open unless the user
     // chooses to drop the change.
@@ -116,6 +123,7 @@ private:
     const QString& plainText();
     QString plain_;
     bool plainStale_ = true;
+    int tabSize_ = 4;
     QString searchText_;
     bool searchDownward_ = true;
     // The copy as it was loaded, to notice another program changing it.

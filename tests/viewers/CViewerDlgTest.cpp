@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -315,7 +317,7 @@ TEST(CViewerDlg, SizeGivenLayoutOnResizeAndTheSizeHandedBack) {
 
 TEST(CViewerDlg, ToolButtonsShowTheirFourStatesAndHelpOpensTopic18000) {
     Viewer viewer("abc");
-    for (const char* name : {"IDC_PRINT", "IDC_SETUP"}) {
+    for (const char* name : {"IDC_SETUP"}) {
         EXPECT_EQ(viewer.button(name)->State(), QStringLiteral("X")) << name;
     }
     ViewerToolButton* end = viewer.button("IDC_END");
@@ -479,4 +481,24 @@ TEST(CViewerDlg, FindDialogOffersTheSelectionAndFindNextRemembersTextAndDirectio
     viewer.dialog->findChild<QAction*>("ID_32795")->trigger();
     EXPECT_EQ(preset, QStringLiteral("two"));
     EXPECT_EQ(selection(viewer.edit()), std::make_pair(0, 3));
+}
+
+TEST(CViewerDlg, PrintAsksForThePrinterAndPrintsTheChosenLines) {
+    Viewer viewer("l0\nl1\nl2\nl3\nl4\nl5\n");
+    bool asked = false;
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        asked = qobject_cast<QPrintDialog*>(modal) != nullptr;
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    QTest::mouseClick(viewer.button("IDC_PRINT"), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(viewer.dialog->focusWidget(), viewer.edit());
+
+    selectRange(viewer.edit(), 6, 17);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((viewer.dir / "out.pdf").string()));
+    ASSERT_TRUE(viewer.dialog->PrintTo(printer));
+    EXPECT_EQ(printer.docName(), QStringLiteral("ｷﾘｺﾋﾞｭﾜｰ印刷"));
+    EXPECT_EQ(readFile(viewer.dir / "out.pdf").rfind("%PDF", 0), 0u);
 }
