@@ -5,6 +5,7 @@
 #include "dialogs/HelpWindow.h"
 #include "viewers/CFindDlg.h"
 #include "viewers/CViewerEdit.h"
+#include "viewers/CViewerSetupDlg.h"
 #include "viewers/ViewerPrint.h"
 #include "viewers/ViewerToolButton.h"
 #include "widgets/DialogTemplate.h"
@@ -82,7 +83,7 @@ ViewerResult CViewerDlg::Open(QWidget* parent, const QString& path, const Viewer
 
 CViewerDlg::CViewerDlg(QWidget* parent, const QString& path, const ViewerOptions& options)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), path_(path),
-      archivePath_(options.archivePath) {
+      archivePath_(options.archivePath), profile_(options.profile) {
     widgets::PrepareResources();
     widgets::nameControl(this, "CViewerDlg", 120);
     setFont(widgets::dialogFont());
@@ -107,12 +108,11 @@ CViewerDlg::CViewerDlg(QWidget* parent, const QString& path, const ViewerOptions
     toolBar_->setFocusPolicy(Qt::NoFocus);
     readOnlyLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
 
-    // The viewer setup is not built yet.
-    setup_->setEnabled(false);
     connect(end_, &QAbstractButton::clicked, this, &CViewerDlg::reject);
     connect(find_, &QAbstractButton::clicked, this, &CViewerDlg::FindText);
     connect(findNext_, &QAbstractButton::clicked, this, &CViewerDlg::FindNext);
     connect(print_, &QAbstractButton::clicked, this, &CViewerDlg::PrintText);
+    connect(setup_, &QAbstractButton::clicked, this, &CViewerDlg::ViewerSetup);
     connect(help_, &QAbstractButton::clicked, this, &CViewerDlg::showHelp);
     connect(edit_, &CViewerEdit::escapePressed, end_, &QAbstractButton::click);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -149,7 +149,8 @@ void CViewerDlg::buildMenu() {
     connect(add(print, QStringLiteral("印刷設定(&G)..."), 32797), &QAction::triggered, this,
             &CViewerDlg::PrintText);
     QMenu* settings = menuBar_->addMenu(QStringLiteral("設定(&O)"));
-    add(settings, QStringLiteral("オプション設定(&O)..."), 32802)->setEnabled(false);
+    connect(add(settings, QStringLiteral("オプション設定(&O)..."), 32802), &QAction::triggered,
+            this, &CViewerDlg::ViewerSetup);
     QMenu* help = menuBar_->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     connect(add(help, QStringLiteral("ﾋﾞｭﾜｰのﾍﾙﾌﾟ(&V)       F1"), 32799), &QAction::triggered, this,
             &CViewerDlg::showHelp);
@@ -158,6 +159,7 @@ void CViewerDlg::buildMenu() {
 }
 
 void CViewerDlg::applyLook(const app::ViewOption& look) {
+    look_ = look;
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Base, colorOf(look.BackColor));
     palette.setColor(QPalette::Text, colorOf(look.TextColor));
@@ -171,8 +173,8 @@ void CViewerDlg::applyLook(const app::ViewOption& look) {
     } else {
         edit_->setFont(font());
     }
-    tabSize_ = qMax<int>(1, look.TabSize);
-    edit_->setTabStopDistance(tabSize_ * QFontMetricsF(edit_->font()).averageCharWidth());
+    edit_->setTabStopDistance(qMax<int>(1, look.TabSize) *
+                              QFontMetricsF(edit_->font()).averageCharWidth());
 }
 
 void CViewerDlg::LoadText(const QString& path) {
@@ -373,7 +375,25 @@ bool CViewerDlg::PrintTo(QPrinter& printer) {
     for (int line = first; line <= last; ++line) {
         lines.append(edit_->document()->findBlockByNumber(line).text());
     }
-    return ViewerPrint::Print(printer, lines, tabSize_);
+    return ViewerPrint::Print(printer, lines, qMax<int>(1, look_.TabSize));
+}
+
+void CViewerDlg::ViewerSetup() {
+    CViewerSetupDlg dialog(look_, this);
+    if (dialog.exec() == 1) {
+        applyLook(dialog.Option);
+        if (profile_) {
+            app::SettingsStore::WriteViewOption(*profile_, look_);
+            const app::ProfileWriteResult written = profile_->Commit();
+            if (!written.ok) {
+                widgets::MessageBox::Run(
+                    this, QMessageBox::Warning, kTitle,
+                    QStringLiteral("設定を保存できません（%1）").arg(written.error),
+                    QMessageBox::Ok);
+            }
+        }
+    }
+    edit_->setFocus();
 }
 
 void CViewerDlg::showHelp() {

@@ -37,7 +37,8 @@ struct ViewerOptions {
     QString readOnlyReason;
     // KIRI.INI, whose [ViewOption] gives colours, font and tab size;
     // nullptr: the defaults.
-    const app::ProfileFile* profile = nullptr;
+    // The viewer setup writes it back there.
+    app::ProfileFile* profile = nullptr;
 };
 
 // What the viewer gives back when it has closed.
@@ -90,6 +91,11 @@ public:
     // The printing itself, on a printer already chosen.
     bool PrintTo(QPrinter& printer);
 
+    // Viewer setup (menu 32802, the setup button): colours, font and tab
+    // size, applied at once and written to [ViewOption].
+    void ViewerSetup();
+    const app::ViewOption& Look() const { return look_; }
+
     // The "end" button, Esc and the cancel action: writes a changed text
     // back and closes. A failed write keeps the window open unless the user
     // chooses to drop the change.
@@ -123,7 +129,8 @@ private:
     const QString& plainText();
     QString plain_;
     bool plainStale_ = true;
-    int tabSize_ = 4;
+    app::ViewOption look_;
+    app::ProfileFile* profile_ = nullptr;
     QString searchText_;
     bool searchDownward_ = true;
     // The copy as it was loaded, to notice another program changing it.

@@ -11,11 +11,13 @@
 #include "support/TempDir.h"
 #include "viewers/CFindDlg.h"
 #include "viewers/CViewerEdit.h"
+#include "viewers/CViewerSetupDlg.h"
 #include "viewers/ViewerToolButton.h"
 #include "widgets/DialogUnits.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,11 +319,11 @@ TEST(CViewerDlg, SizeGivenLayoutOnResizeAndTheSizeHandedBack) {
 
 TEST(CViewerDlg, ToolButtonsShowTheirFourStatesAndHelpOpensTopic18000) {
     Viewer viewer("abc");
-    for (const char* name : {"IDC_SETUP"}) {
-        EXPECT_EQ(viewer.button(name)->State(), QStringLiteral("X")) << name;
-    }
     ViewerToolButton* end = viewer.button("IDC_END");
     EXPECT_EQ(end->State(), QStringLiteral("U"));
+    end->setEnabled(false);
+    EXPECT_EQ(end->State(), QStringLiteral("X"));
+    end->setEnabled(true);
     end->setFocus();
     EXPECT_EQ(end->State(), QStringLiteral("F"));
     end->setDown(true);
@@ -501,4 +503,68 @@ TEST(CViewerDlg, PrintAsksForThePrinterAndPrintsTheChosenLines) {
     ASSERT_TRUE(viewer.dialog->PrintTo(printer));
     EXPECT_EQ(printer.docName(), QStringLiteral("ｷﾘｺﾋﾞｭﾜｰ印刷"));
     EXPECT_EQ(readFile(viewer.dir / "out.pdf").rfind("%PDF", 0), 0u);
+}
+
+TEST(CViewerDlg, SetupRefusesATabSizeOutOfRangeAppliesAtOnceAndWritesViewOption) {
+    TempDir configDir;
+    const fs::path ini = configDir / "KIRI.INI";
+    writeFile(ini, "[Flags]\nViewFlag=1\n");
+    kiri::app::ProfileFile profile(QString::fromStdString(ini.string()));
+    profile.Reload();
+    ViewerOptions options;
+    options.profile = &profile;
+    Viewer viewer("a\tb", options);
+
+    // Cancel changes nothing and writes nothing.
+    kiri::test::answerNextModal(
+        [](QWidget* modal) { modal->findChild<QPushButton*>("IDCANCEL")->click(); });
+    QTest::mouseClick(viewer.button("IDC_SETUP"), Qt::LeftButton);
+    EXPECT_EQ(readFile(ini), "[Flags]\nViewFlag=1\n");
+
+    QStringList refused;
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        auto* setup = qobject_cast<kiri::viewers::CViewerSetupDlg*>(modal);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->windowTitle(), QStringLiteral("KIRI ﾋﾞｭﾜｰｾｯﾄｱｯﾌﾟ"));
+        auto* tab = setup->findChild<QLineEdit*>("IDC_TABSIZE");
+        EXPECT_EQ(tab->text(), QStringLiteral("4"));
+        for (const char* wrong : {"0", "17", "x"}) {
+            tab->setText(QString::fromLatin1(wrong));
+            kiri::test::answerNextModal([&](QWidget* box) {
+                refused.append(box->objectName());
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+            });
+            setup->findChild<QPushButton*>("IDOK")->click();
+            EXPECT_TRUE(setup->isVisible()) << wrong;
+        }
+        tab->setText(QStringLiteral("16"));
+        kiri::test::answerNextModal([](QWidget* colors) {
+            auto* dialog = qobject_cast<QColorDialog*>(colors);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+        });
+        setup->findChild<QPushButton*>("IDC_BCOLOR")->click();
+        setup->findChild<QPushButton*>("IDOK")->click();
+    });
+    viewer.dialog->findChild<QAction*>("ID_32802")->trigger();
+    EXPECT_EQ(refused, QStringList(3, QStringLiteral("TabSizeRange")));
+    EXPECT_EQ(viewer.dialog->Look().TabSize, 16);
+    EXPECT_EQ(viewer.dialog->Look().BackColor, 0xFF0000u);
+    EXPECT_EQ(viewer.edit()->palette().color(QPalette::Base), QColor(0, 0, 255));
+    EXPECT_DOUBLE_EQ(viewer.edit()->tabStopDistance(),
+                     16 * QFontMetricsF(viewer.edit()->font()).averageCharWidth());
+    EXPECT_EQ(readFile(ini), "[Flags]\nViewFlag=1\n\n[ViewOption]\nTabSize=16\n"
+                             "BackColor=16711680\nTextColor=0\nFontSize=0\nFontName=\n");
+    EXPECT_EQ(viewer.dialog->focusWidget(), viewer.edit());
+}
+
+TEST(CViewerDlg, SetupHelpOpensTopic47000) {
+    kiri::viewers::CViewerSetupDlg setup(kiri::app::ViewOption{});
+    setup.show();
+    setup.findChild<QPushButton*>("IDC_HELP")->click();
+    ASSERT_NE(kiri::dialogs::HelpWindow::existing(), nullptr);
+    EXPECT_TRUE(kiri::dialogs::HelpWindow::existing()->source().toString().endsWith(
+        QStringLiteral("47000.html")));
+    kiri::dialogs::HelpWindow::closeHelp();
 }
