@@ -194,7 +194,7 @@ void CViewerDlg::LoadText(const QString& path) {
     const QFileInfo loadedInfo(path);
     loadedSize_ = loadedInfo.exists() ? loadedInfo.size() : -1;
     loadedTime_ = loadedInfo.lastModified();
-    loaded_ = ViewerText::Decode(bytes);
+    loaded_ = ViewerText::Decode(cut_ ? ViewerText::WithoutCutCharacter(bytes) : bytes);
     edit_->setPlainText(loaded_.text);
     edit_->moveCursor(QTextCursor::Start);
     if (!unreadable.isEmpty()) {

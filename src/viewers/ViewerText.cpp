@@ -205,6 +205,15 @@ DecodedText ViewerText::Decode(QByteArrayView bytes) {
     return decoded;
 }
 
+QByteArrayView ViewerText::WithoutCutCharacter(QByteArrayView bytes) {
+    for (qsizetype cut = 0; cut < 4 && cut <= bytes.size(); ++cut) {
+        if (bytes.chopped(cut).isValidUtf8()) {
+            return bytes.chopped(cut);
+        }
+    }
+    return bytes;
+}
+
 std::optional<QByteArray> ViewerText::Encode(QStringView text, TextEncoding encoding,
                                              LineEnds lineEnds) {
     QString withEnds = text.toString();

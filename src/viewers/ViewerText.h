@@ -32,6 +32,10 @@ public:
 
     static DecodedText Decode(QByteArrayView bytes);
 
+    // The beginning of a longer text: without the part of a UTF-8 character
+    // cut off at its end, when that leaves valid UTF-8; else as it is.
+    static QByteArrayView WithoutCutCharacter(QByteArrayView bytes);
+
     // The bytes of `text` ("\n" line breaks) in `encoding` with `lineEnds`;
     // nothing when a character has no code in the encoding.
     static std::optional<QByteArray> Encode(QStringView text, TextEncoding encoding,

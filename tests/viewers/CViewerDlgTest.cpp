@@ -196,9 +196,21 @@ TEST(CViewerDlg, TextUpToTheLimitIsWholeBeyondItCutReadOnlyAndNeverWritten) {
     EXPECT_TRUE(cut.readOnlyLabel()->isVisible());
     EXPECT_TRUE(cut.readOnlyLabel()->text().contains(QStringLiteral("16 MiB")));
     cut.type(QStringLiteral("z"));
+    EXPECT_EQ(cut.edit()->toPlainText(), QString::fromStdString(over).left(CViewerDlg::TextLimit));
     cut.pressEscape();
     EXPECT_FALSE(cut.dialog->Result().written);
     EXPECT_EQ(readFile(cut.file), over);
+}
+
+TEST(CViewerDlg, AUtf8TextCutInsideACharacterStaysUtf8) {
+    std::string text;
+    while (text.size() <= CViewerDlg::TextLimit) {
+        text += "表示\n"; // seven bytes: the limit falls inside a character
+    }
+    Viewer cut(text);
+    ASSERT_TRUE(cut.dialog->IsCut());
+    EXPECT_TRUE(cut.edit()->toPlainText().startsWith(QStringLiteral("表示\n表示\n")));
+    EXPECT_TRUE(cut.dialog->windowTitle().endsWith(QStringLiteral("16777216ﾊﾞｲﾄ(Over)")));
 }
 
 TEST(CViewerDlg, ReadOnlyWithTheReasonShown) {
