@@ -387,6 +387,29 @@ qint16 SettingsStore::ReadListFontSize(const ProfileFile& file, MainWindowKind k
     return ReadNumber(file.GetString(kFonts, key, QStringLiteral("12")));
 }
 
+ViewOption SettingsStore::ReadViewOption(const ProfileFile& file) {
+    const QString section = QStringLiteral("ViewOption");
+    ViewOption option;
+    const QString back = file.GetString(section, QStringLiteral("BackColor"));
+    option.BackColor = back.isEmpty() ? 0xFFFFFFu : ReadColor(back);
+    const QString text = file.GetString(section, QStringLiteral("TextColor"));
+    option.TextColor = text.isEmpty() ? 0u : ReadColor(text);
+    option.FontName = ReadText(file.GetString(section, QStringLiteral("FontName")));
+    option.FontSize = ReadNumber(file.GetString(section, QStringLiteral("FontSize")));
+    option.TabSize =
+        ReadNumber(file.GetString(section, QStringLiteral("TabSize"), QStringLiteral("4")));
+    return option;
+}
+
+void SettingsStore::WriteViewOption(ProfileFile& file, const ViewOption& option) {
+    const QString section = QStringLiteral("ViewOption");
+    file.WriteString(section, QStringLiteral("TabSize"), QString::number(option.TabSize));
+    file.WriteString(section, QStringLiteral("BackColor"), QString::number(option.BackColor));
+    file.WriteString(section, QStringLiteral("TextColor"), QString::number(option.TextColor));
+    file.WriteString(section, QStringLiteral("FontSize"), QString::number(option.FontSize));
+    file.WriteString(section, QStringLiteral("FontName"), option.FontName);
+}
+
 QString SettingsStore::InstDir(const QString& programPath) {
     if (programPath.isEmpty()) {
         return {};

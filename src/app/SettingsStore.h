@@ -2,6 +2,7 @@
 
 #include "app/ProfileFile.h"
 #include "app/Settings.h"
+#include "app/ViewOption.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -52,6 +53,14 @@ public:
     // window: ...2) with defaults "Terminal" and 12.
     static QString ReadListFontName(const ProfileFile& file, MainWindowKind kind);
     static qint16 ReadListFontSize(const ProfileFile& file, MainWindowKind kind);
+
+    // [ViewOption] as the text viewer reads it: an empty or missing BackColor
+    // is white, TextColor black, FontSize 0, TabSize 4; other values read as
+    // numbers do (none gives 0).
+    static ViewOption ReadViewOption(const ProfileFile& file);
+    // Writes TabSize, BackColor, TextColor, FontSize and FontName, in this
+    // order, as decimal numbers and the name (in memory; Commit writes).
+    static void WriteViewOption(ProfileFile& file, const ViewOption& option);
 
     // The directory of the program file, without the final "/" (case kept).
     static QString InstDir(const QString& programPath);

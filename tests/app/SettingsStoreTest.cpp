@@ -245,3 +245,27 @@ TEST(SettingsStore, OnlyTheLastCopyWrites) {
     EXPECT_EQ(again.GetString("KiriDir", "InstDir"), "/opt");
     EXPECT_EQ(SettingsStore::InstDir("/usr/Local/bin/kiri"), "/usr/Local/bin");
 }
+
+TEST(SettingsStore, ViewOptionDefaultsValuesAndTheOrderWritten) {
+    Fixture f;
+    ProfileFile file(f.path());
+    file.Reload();
+    EXPECT_EQ(SettingsStore::ReadViewOption(file), ViewOption{});
+
+    f.write("[ViewOption]\nBackColor=\nTextColor=255\nFontName=IPAGothic\nFontSize=x\n"
+            "TabSize=8\n");
+    file.Reload();
+    const ViewOption read = SettingsStore::ReadViewOption(file);
+    EXPECT_EQ(read.BackColor, 0xFFFFFFu);
+    EXPECT_EQ(read.TextColor, 255u);
+    EXPECT_EQ(read.FontName, QStringLiteral("IPAGothic"));
+    EXPECT_EQ(read.FontSize, 0);
+    EXPECT_EQ(read.TabSize, 8);
+
+    f.write("");
+    file.Reload();
+    SettingsStore::WriteViewOption(file, ViewOption{0xF0FBFF, 0x800000, "VL Gothic", 16, 2});
+    ASSERT_TRUE(file.Commit().ok);
+    EXPECT_EQ(f.text(), "[ViewOption]\nTabSize=2\nBackColor=15793151\nTextColor=8388608\n"
+                        "FontSize=16\nFontName=VL Gothic\n");
+}
