@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "app/Version.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "viewers/WindowEntryViewers.h"
 #include "widgets/Resources.h"
 
 #include <QApplication>
@@ -112,6 +113,9 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places pl
 
     mainwnd::MainWindowContext context{door_,        *profile_,         *slot_,
                                        commandLine_, places.workParent, places.programPath};
+    context.viewers = [profile = profile_.get()](QWidget* mainWindow) {
+        return std::make_unique<viewers::WindowEntryViewers>(mainWindow, profile);
+    };
     buttonWindow_ = std::make_unique<mainwnd::CButtonMainDlg>(context);
 }
 

@@ -26,6 +26,8 @@ struct Scenario {
     struct ArchiveState {
         QString path = {};
         std::optional<QStringList> members = {}; // in any order; nothing: the file is gone
+        // Members whose content is checked, extracted with their paths.
+        std::map<std::string, std::string> contents = {};
     };
     struct TreeState {
         std::string directory = {};

@@ -295,6 +295,26 @@ std::vector<Scenario> Scenarios() {
           AnswerBox("この書庫は他の処理が変更中です", Box::Ok)},
          {.archives = {{arc, Members}}, .shown = Members}},
 
+        // Viewing: the built-in text viewer, an edit, and the question that
+        // puts it back when the window closes.
+        {"ViewEditAndPutBackOnClosing",
+         {arc},
+         {ClickEntry("m.txt"), Click("IDC_VIEW"),
+          Answer("CViewerDlg",
+                 {Key(Qt::Key_End, Qt::ControlModifier), Type("追記"), Click("IDC_END")}),
+          Key(Qt::Key_Escape), Answer("CUpdateConfirmDlg", {Click("IDC_COMMAND3D1")})},
+         {.archives = {{arc, Members, {{"m.txt", M + "追記"}}}}, .ended = true}},
+        {"ViewWithShiftEnterAndLeaveUnchanged",
+         {arc},
+         {ClickEntry("k.aaa"), Key(Qt::Key_Return, Qt::ShiftModifier),
+          Answer("CViewerDlg", {Click("IDC_END")}), Key(Qt::Key_Escape)},
+         {.archives = {{arc, Members, {{"k.aaa", K}}}}, .ended = true}},
+        // Running: no application is associated here, so the text viewer.
+        {"RunWithEnterFallsBackToTheViewer",
+         {arc},
+         {ClickEntry("x/b.zzz"), Key(Qt::Key_Return), Answer("CViewerDlg", {Click("IDC_END")})},
+         {.archives = {{arc, Members}}, .shown = Members}},
+
         // Deleting the marked entries.
         {"DeleteAfterOk",
          {arc},
@@ -434,6 +454,9 @@ protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", Q(temp / "config").toUtf8());
         qputenv("XDG_DATA_HOME", Q(temp / "data").toUtf8());
+        // No application of the machine's is associated with anything here.
+        qputenv("XDG_DATA_DIRS", Q(temp / "data-dirs").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", Q(temp / "config-dirs").toUtf8());
         fs::create_directories(temp / "tmp");
         fs::create_directories(temp / "out");
         test::makeTree(temp / "files", {{"m.txt", M},
@@ -534,6 +557,16 @@ TEST_P(ScenarioTableTest, GoesAsWritten) {
         QStringList expected = *archive.members;
         expected.sort();
         EXPECT_EQ(joined(membersOf(path)), joined(expected)) << path;
+        if (!archive.contents.empty()) {
+            const fs::path out = temp / "contents-check";
+            lha::Session session;
+            const auto extracted = lha::runCommand(session, "x -c1 \"" + path.string() + "\" \"" +
+                                                                out.string() + "/\"");
+            EXPECT_EQ(extracted.status, 0) << extracted.output;
+            for (const auto& [member, content] : archive.contents) {
+                EXPECT_EQ(test::readFile(out / member), content) << member;
+            }
+        }
     }
     for (const auto& tree : scenario.after.trees) {
         EXPECT_EQ(test::readTree(temp / tree.directory), tree.files) << tree.directory;
