@@ -169,6 +169,19 @@ TEST_F(KiriLhaTest, WithoutTerminalFilesInTheWayAreLeftAlone) {
     EXPECT_EQ(readFile(dir / "out/b.txt"), "bravo\n");
 }
 
+// In a child process: becomes the built kiri-lha with `args`.
+[[noreturn]] void execKiriLha(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    const std::string program = builtProgram("kiri-lha").string();
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs kiri-lha on a pseudo-terminal and answers its question with `reply`.
 struct PtyRun {
     int status = -1;
@@ -184,15 +197,7 @@ PtyRun runOnTerminal(const fs::path& cwd, const std::vector<std::string>& args,
         if (chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
-        std::vector<char*> argv;
-        const std::string program = builtProgram("kiri-lha").string();
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execKiriLha(args);
     }
     bool answered = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -300,15 +305,7 @@ pid_t startLha(const fs::path& cwd, const std::vector<std::string>& args, const 
             dup2(null, 1) < 0 || dup2(null, 0) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(127);
         }
-        std::vector<char*> argv;
-        const std::string program = builtProgram("kiri-lha").string();
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execKiriLha(args);
     }
     return pid;
 }

@@ -42,15 +42,6 @@ private:
     int fd_;
 };
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ChangeLockTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -206,7 +197,8 @@ TEST_F(ChangeLockTest, TheNextExtractionRemovesTheTemporariesKilledExtractionsLe
     EXPECT_EQ(readFile(out / "sub/c.txt"), "charlie\n");
     // Extracted files replaced or new leave no name of their own behind.
     ASSERT_EQ(run("x -c1 arc.lzh out/").status, 0);
-    EXPECT_EQ(namesIn(out).size(), 2 + 6 - 1); // a.txt, sub and the kept ones in out/
+    EXPECT_EQ(kiri::test::entryNames(out).size(),
+              2 + 6 - 1); // a.txt, sub and the kept ones in out/
 }
 
 // An append killed before its commit left bytes after the end marker: the
@@ -289,7 +281,7 @@ TEST_F(ChangeLockTest, TheArchivesRootEntryIsListedAndPassedOver) {
     EXPECT_EQ(extract.status, 0) << extract.output;
     EXPECT_EQ(extract.output, "extracted a.txt\n1 extracted, 0 skipped\n");
     EXPECT_EQ(readFile(dir / "out/a.txt"), data);
-    EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(kiri::test::entryNames(dir / "out"), std::vector<std::string>{"a.txt"});
     const CommandResult test = run("t arc.lzh");
     EXPECT_EQ(test.status, 0) << test.output;
     EXPECT_EQ(test.output, "OK      a.txt\n1 of 1 members tested OK\n");

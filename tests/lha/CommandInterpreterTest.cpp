@@ -56,15 +56,6 @@ void setMtime(const fs::path& path, std::time_t when) {
                                   std::chrono::seconds(when - std::time(nullptr)));
 }
 
-std::vector<std::string> readTreeNames(const fs::path& root) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class CommandInterpreterTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -393,7 +384,7 @@ TEST_F(CommandInterpreterTest, MemberNamesWithWildcardCharactersNameOnlyThemselv
     }
     const fs::path out = dir / "out";
     ASSERT_EQ(run("e -p " + arc + " " + out.string() + "/ q?.c").status, 0);
-    EXPECT_EQ(readTreeNames(out), (std::vector<std::string>{"q?.c"}));
+    EXPECT_EQ(kiri::test::entryNames(out), (std::vector<std::string>{"q?.c"}));
     ASSERT_EQ(run("d -p " + arc + " a*.txt").status, 0);
     EXPECT_EQ(pathsOf(parseListing(run("l -x " + arc).output, arc.size())),
               (std::vector<std::string>{"ab.txt", "q?.c", "qx.c"}));
@@ -570,7 +561,7 @@ TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheS
     for (const std::string& command : commands) {
         whole.push_back(run(command));
     }
-    const auto out1 = readTreeNames(dir / "out1");
+    const auto out1 = kiri::test::entryNames(dir / "out1");
     fs::remove_all(dir / "out1");
     fs::remove_all(dir / "out2");
     const std::size_t budget = session.indexMemberBudget();
@@ -582,7 +573,7 @@ TEST_F(CommandInterpreterTest, NamedCommandsOnAnArchiveTooLargeToIndexSelectTheS
         EXPECT_EQ(some.output, whole[i].output) << commands[i];
     }
     session.setIndexMemberBudget(budget);
-    EXPECT_EQ(readTreeNames(dir / "out1"), out1);
+    EXPECT_EQ(kiri::test::entryNames(dir / "out1"), out1);
     EXPECT_EQ(readFile(dir / "out2/src/main.c"), "int main() { return 0; }\n");
 }
 

@@ -27,6 +27,8 @@ void makeTree(const std::filesystem::path& root, const std::map<std::string, std
 // Reads back every regular file below `root` as relative path -> content
 // (directories appear as "dir/" -> "").
 std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+// The names of a directory's entries (not below it), sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& directory);
 
 // Deterministic pseudo-random data: `size` bytes from `seed`.
 std::string randomBytes(std::size_t size, std::uint32_t seed);
