@@ -8,7 +8,8 @@
 //     the same decoded text, shown and painted; then a search for the text
 //     the file ends with from its beginning, the first one (which takes the
 //     text from the document) and the next one, against a plain
-//     QStringView::indexOf over the decoded text.
+//     QStringView::indexOf over the decoded text; and the decoding alone,
+//     which the viewer's open includes and the widget's does not.
 // With --open-only the viewer is only opened on FILE, for its peak memory.
 // Each timing ends when the text's viewport has handled its first paint.
 // The settings are a returning user's, in a temporary XDG_CONFIG_HOME, with
@@ -246,7 +247,10 @@ int benchText(const QString& path, const QString& marker, bool openOnly) {
         std::fprintf(stderr, "viewer-bench: cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const viewers::DecodedText decoded = viewers::ViewerText::Decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const Clock::time_point decodeStart = Clock::now();
+    const viewers::DecodedText decoded = viewers::ViewerText::Decode(bytes);
+    const double decodeSeconds = secondsSince(decodeStart);
     if (decoded.encoding != viewers::TextEncoding::Cp932 || !decoded.text.endsWith(marker)) {
         std::fputs("viewer-bench: the text is not code page 932 ending with the marker\n", stderr);
         return 1;
@@ -287,6 +291,7 @@ int benchText(const QString& path, const QString& marker, bool openOnly) {
     std::printf("chars %lld\n", static_cast<long long>(decoded.text.size()));
     std::printf("open %.4f\n", open);
     std::printf("open-peer %.4f\n", widget);
+    std::printf("decode %.4f\n", decodeSeconds);
     std::printf("find-first %.6f\n", first);
     std::printf("find-next %.6f\n", next);
     std::printf("find-peer %.6f\n", indexOf);

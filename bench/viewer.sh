@@ -86,6 +86,7 @@ row() { printf '%-44s %10s %10s %7s %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "
 row "view command to text painted" "${best[view]}" "${best[view-peer]}" 1.50
 row "  (first view after the list)" "${best[view-first]}" "${best[view-peer]}" -
 row "16 MiB text: open to painted, caption set" "${best[open]}" "${best[open-peer]}" 1.50
+row "  (of it decoding the file's bytes)" "${best[decode]}" "${best[open-peer]}" -
 row "16 MiB text: find next of its last line" "${best[find-next]}" "${best[find-peer]}" 2.00
 row "  (first find, the text taken from the view)" "${best[find-first]}" "${best[find-peer]}" -
 printf '%-44s %10s %10s %7s %7s\n' "peak MiB (open only / file size)" \
