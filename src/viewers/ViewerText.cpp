@@ -1,8 +1,12 @@
 #include "viewers/ViewerText.h"
 
+#include "contents/Cp932Order.h"
+
+#include <array>
 #include <cerrno>
 #include <iconv.h>
 #include <utility>
+#include <vector>
 
 namespace kiri::viewers {
 namespace {
@@ -37,6 +41,8 @@ public:
     bool run(char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
         return iconv(handle_, &in, &inLeft, &out, &outLeft) != std::size_t(-1);
     }
+    // Back to the initial state, for a conversion of its own.
+    void reset() { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
 
 private:
     iconv_t handle_;
@@ -101,6 +107,104 @@ QString decodeWith(QByteArrayView bytes, TextEncoding encoding, bool& lossy) {
         --inLeft;
     }
     text.resize(static_cast<qsizetype>(reinterpret_cast<QChar*>(out) - text.data()));
+    return text;
+}
+
+// Code page 932 decoded by table: the system's converter asked once for
+// every single byte and every pair, then a lookup per character, which is
+// many times faster than a converter over a text of megabytes. 0 marks a
+// byte or pair that is no character (U+0000 itself is the byte 00).
+struct Cp932Table {
+    std::array<char16_t, 256> single{};
+    std::vector<char16_t> pairs = std::vector<char16_t>(0x10000, 0);
+    bool ok = false;
+};
+
+const Cp932Table& cp932Table() {
+    static const Cp932Table table = [] {
+        Cp932Table t;
+        Converter converter("UTF-16LE", "CP932");
+        if (!converter.ok()) {
+            return t;
+        }
+        const auto decodeOne = [&](const char* bytes, std::size_t size) -> char16_t {
+            char in[2] = {bytes[0], size > 1 ? bytes[1] : '\0'};
+            char16_t out[2] = {};
+            char* inPointer = in;
+            char* outPointer = reinterpret_cast<char*>(out);
+            std::size_t inLeft = size;
+            std::size_t outLeft = sizeof out;
+            converter.reset();
+            if (!converter.run(inPointer, inLeft, outPointer, outLeft) ||
+                sizeof out - outLeft != 2) {
+                return 0;
+            }
+            return out[0];
+        };
+        for (unsigned byte = 1; byte < 256; ++byte) {
+            const char b = static_cast<char>(byte);
+            t.single[byte] = decodeOne(&b, 1);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (t.single[lead] != 0) {
+                continue; // a character of its own, never a lead byte
+            }
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                t.pairs[lead << 8 | trail] = decodeOne(pair, 2);
+            }
+        }
+        t.ok = true;
+        return t;
+    }();
+    return table;
+}
+
+// The same text decodeWith() gives for code page 932, by table.
+// `roundTrips`: every character is the code the converter writes for it,
+// so the text goes back byte for byte (false also when unknown).
+QString decodeCp932(QByteArrayView bytes, bool& lossy, bool& roundTrips) {
+    roundTrips = false;
+    const Cp932Table& table = cp932Table();
+    if (!table.ok) {
+        return decodeWith(bytes, TextEncoding::Cp932, lossy);
+    }
+    lossy = false;
+    bool canonical = true;
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    char16_t* next = out;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned byte = in[i];
+        if (byte < 0x80) {
+            *next++ = char16_t(byte);
+            ++i;
+            continue;
+        }
+        if (const char16_t single = table.single[byte]; single != 0) {
+            canonical = canonical && contents::Cp932Order::KeyWeight(single) == (byte << 8);
+            *next++ = single;
+            ++i;
+            continue;
+        }
+        if (i + 1 < size) {
+            const unsigned code = byte << 8 | in[i + 1];
+            if (const char16_t pair = table.pairs[code]; pair != 0) {
+                // One of the code page's duplicates reads back as the other code.
+                canonical = canonical && contents::Cp932Order::KeyWeight(pair) == code;
+                *next++ = pair;
+                i += 2;
+                continue;
+            }
+        }
+        lossy = true;
+        *next++ = u'\uFFFD';
+        ++i;
+    }
+    text.resize(next - out);
+    roundTrips = canonical && !lossy;
     return text;
 }
 
@@ -179,8 +283,10 @@ DecodedText ViewerText::Decode(QByteArrayView bytes) {
     DecodedText decoded;
     decoded.encoding = Detect(bytes);
     bool lossy = false;
-    QString raw = decoded.encoding == TextEncoding::Utf8
-                      ? QString::fromUtf8(bytes)
+    bool roundTrips = false;
+    QString raw = decoded.encoding == TextEncoding::Utf8 ? QString::fromUtf8(bytes)
+                  : decoded.encoding == TextEncoding::Cp932
+                      ? decodeCp932(bytes, lossy, roundTrips)
                       : decodeWith(bytes, decoded.encoding, lossy);
     const std::optional<LineEnds> lineEnds = lineEndsOf(countLineEnds(raw), decoded.encoding);
     decoded.lineEnds = lineEnds.value_or(LineEnds::Lf);
@@ -195,8 +301,9 @@ DecodedText ViewerText::Decode(QByteArrayView bytes) {
     decoded.text = toLf(std::move(raw), decoded.lineEnds);
     if (decoded.readOnlyReason.isEmpty() && decoded.encoding != TextEncoding::Utf8) {
         // Code page 932 has characters with two codes; such a text would not
-        // come back as it was.
-        const auto again = Encode(decoded.text, decoded.encoding, decoded.lineEnds);
+        // come back as it was. The table decoder has told already.
+        const auto again = roundTrips ? std::optional<QByteArray>(bytes.toByteArray())
+                                      : Encode(decoded.text, decoded.encoding, decoded.lineEnds);
         if (!again || *again != bytes) {
             decoded.readOnlyReason =
                 QStringLiteral("元と同じ文字コードで書き戻せない文字があるため、書き戻せません");

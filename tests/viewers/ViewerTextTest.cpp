@@ -3,6 +3,8 @@
 #include "viewers/ViewerText.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <vector>
 
 using kiri::viewers::LineEnds;
 using kiri::viewers::TextEncoding;
@@ -72,4 +74,49 @@ TEST(ViewerText, TextsThatWouldNotComeBackAsTheyWereAreReadOnly) {
     }
     EXPECT_EQ(ViewerText::Decode(bytes("a\r\nb\nc")).readOnlyReason,
               QStringLiteral("改行コードが混在しているため、書き戻せません"));
+}
+
+// Code page 932 is decoded by a table built from the system's converter:
+// every single byte and every pair must read as the converter reads them,
+// a byte it cannot read as U+FFFD (and the text then read-only).
+TEST(ViewerText, CodePage932ReadsAsTheSystemsConverterReadsIt) {
+    QByteArray bytes;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            bytes += char(lead);
+            bytes += char(trail);
+            bytes += ' ';
+        }
+    }
+    for (int single = 0xA0; single <= 0xFF; ++single) {
+        bytes += char(single);
+        bytes += ' ';
+    }
+    bytes += "\x82"; // a lead byte at the very end
+    // The reference: the converter byte by byte from each failure on.
+    QString expected;
+    iconv_t converter = iconv_open("UTF-16LE", "CP932");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::vector<char16_t> out(std::size_t(bytes.size()) + 1);
+    char* in = bytes.data();
+    std::size_t inLeft = std::size_t(bytes.size());
+    while (inLeft > 0) {
+        char* outPointer = reinterpret_cast<char*>(out.data());
+        std::size_t outLeft = out.size() * 2;
+        const bool whole = iconv(converter, &in, &inLeft, &outPointer, &outLeft) != std::size_t(-1);
+        expected += QString::fromUtf16(out.data(), qsizetype((out.size() * 2 - outLeft) / 2));
+        if (whole) {
+            break;
+        }
+        expected += u'\uFFFD';
+        ++in;
+        --inLeft;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+
+    const auto decoded = ViewerText::Decode(bytes);
+    ASSERT_EQ(decoded.encoding, TextEncoding::Cp932);
+    EXPECT_EQ(decoded.text, expected);
+    EXPECT_FALSE(decoded.readOnlyReason.isEmpty()); // some bytes are no character
 }
