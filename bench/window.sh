@@ -22,6 +22,7 @@ for need in "$lha" "$bench"; do
   [ -x "$need" ] || { echo "window.sh: $need is not built" >&2; exit 2; }
 done
 mkdir -p "$work"
+work=$(cd "$work" && pwd) # the tree is packed from inside it
 
 many=$work/many.lzh
 if [ ! -f "$many" ]; then
