@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QWindow>
@@ -310,6 +311,32 @@ std::vector<Scenario> Scenarios() {
           Answer("CViewerDlg", {Click("IDC_END")}), Key(Qt::Key_Escape)},
          {.archives = {{arc, Members, {{"k.aaa", K}}}}, .ended = true}},
         // Running: no application is associated here, so the text viewer.
+        // The viewer's own commands: find, print (cancelled), its setup.
+        {"ViewerFindPrintAndSetup",
+         {arc},
+         {ClickEntry("m.txt"), Click("IDC_VIEW"),
+          Answer("CViewerDlg",
+                 {Click("IDC_FIND"), Click("IDC_PRINT"), Click("IDC_SETUP"), Click("IDC_END")}),
+          Answer("CFindDlg", {Type("m"), Click("IDOK")}),
+          Answer("QPrintDialog", {Key(Qt::Key_Escape)}),
+          Answer("CViewerSetupDlg", {Click("IDCANCEL")})},
+         {.archives = {{arc, Members, {{"m.txt", M}}}}, .shown = Members}},
+        // The right button released over the list views; a double click runs.
+        {"ViewWithTheRightButton",
+         {arc},
+         {ClickEntry("k.aaa"), RightClick("ContentsList"),
+          Answer("CViewerDlg", {Click("IDC_END")})},
+         {.archives = {{arc, Members}}, .shown = Members}},
+        {"RunWithADoubleClick",
+         {arc},
+         {DoubleClickEntry("m.txt"), Answer("CViewerDlg", {Click("IDC_END")})},
+         {.archives = {{arc, Members}}, .shown = Members}},
+        {"ViewAPictureAndAnIcon",
+         {QStringLiteral("@/media.lzh")},
+         {ClickEntry("pic.bmp"), Click("IDC_VIEW"), Answer("CBmpViewerDlg", {Key(Qt::Key_Escape)}),
+          ClickEntry("app.ico"), Click("IDC_VIEW"),
+          Answer("CIconViewerDlg", {Key(Qt::Key_Escape)})},
+         {.archives = {{QStringLiteral("@/media.lzh"), QStringList{"pic.bmp", "app.ico"}}}}},
         {"RunWithEnterFallsBackToTheViewer",
          {arc},
          {ClickEntry("x/b.zzz"), Key(Qt::Key_Return), Answer("CViewerDlg", {Click("IDC_END")})},
@@ -473,6 +500,12 @@ protected:
         test::makeTree(temp / "pick", {{"new1.txt", New1}, {"new2.txt", New2}});
         make("a -x \"" + (temp / "arc.lzh").string() + "\" m.txt k.aaa x/b.zzz a/z.mmm メモ.txt");
         make("a \"" + (temp / "他の書庫.lzh").string() + "\" o.txt");
+        // A picture and an icon, for their viewers.
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(Q(temp / "files" / "pic.bmp"), "BMP"));
+        ASSERT_TRUE(picture.scaled(16, 16).save(Q(temp / "files" / "app.ico"), "ICO"));
+        make("a \"" + (temp / "media.lzh").string() + "\" pic.bmp app.ico");
         // arc.lzh cut inside its last member: a damaged archive.
         const std::string whole = test::readFile(temp / "arc.lzh");
         test::writeFile(temp / "cut.lzh", whole.substr(0, whole.size() - 8));

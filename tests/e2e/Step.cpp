@@ -11,7 +11,9 @@ QString Step::describe() const {
     case Kind::RightClick:
         return QStringLiteral("right click %1").arg(text);
     case Kind::ClickEntry:
-        return QStringLiteral("click the entry %1").arg(text);
+        return (twice ? QStringLiteral("double-click the entry %1")
+                      : QStringLiteral("click the entry %1"))
+            .arg(text);
     case Kind::Key:
         return QStringLiteral("key %1").arg(QKeySequence(key | int(modifiers)).toString());
     case Kind::Type:
@@ -45,6 +47,12 @@ Step RightClick(const QString& objectName) {
 Step ClickEntry(const QString& path, Qt::KeyboardModifiers modifiers) {
     Step step = Click(path, modifiers);
     step.kind = Step::Kind::ClickEntry;
+    return step;
+}
+
+Step DoubleClickEntry(const QString& path) {
+    Step step = ClickEntry(path);
+    step.twice = true;
     return step;
 }
 

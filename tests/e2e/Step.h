@@ -36,6 +36,7 @@ struct Step {
     bool box = false;
     std::vector<Step> inDialog;
     std::function<QString(mainwnd::CButtonMainDlg&)> check;
+    bool twice = false; // ClickEntry: a double click
 
     // What the step is, for the failure messages.
     QString describe() const;
@@ -46,6 +47,7 @@ using Steps = std::vector<Step>;
 Step Click(const QString& objectName, Qt::KeyboardModifiers modifiers = {});
 Step RightClick(const QString& objectName);
 Step ClickEntry(const QString& path, Qt::KeyboardModifiers modifiers = {});
+Step DoubleClickEntry(const QString& path);
 Step Key(int key, Qt::KeyboardModifiers modifiers = {});
 Step Type(const QString& text);
 Step Press(QMessageBox::StandardButton button);

@@ -174,6 +174,12 @@ bool UserDriver::clickEntry(const Step& step) {
         const QRect line = list->visualRect(index);
         // On the name at the start of the line, where a user points.
         const QPoint at(line.left() + qMin(12, line.width() / 2), line.center().y());
+        if (step.twice) {
+            QWidget* top = list->window();
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, step.modifiers,
+                               list->viewport()->mapTo(top, at));
+            return true;
+        }
         return clickAt(list->viewport(), at, Qt::LeftButton, step.modifiers);
     }
     return fail(QStringLiteral("%1: the list shows no such entry").arg(step.describe()));
