@@ -25,14 +25,8 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-many=$work/many.lzh
-if [ ! -f "$many" ]; then
-  echo "building $many ..." >&2
-  tree=$work/many; rm -rf "$tree"; mkdir -p "$tree"
-  ( cd "$tree" && for d in $(seq 0 99); do mkdir "d$d"; for f in $(seq 0 999); do echo "$d $f" > "d$d/f$f.txt"; done; done )
-  ( cd "$tree" && "$lha" a -r2 -x1 "$many" >/dev/null )
-  rm -rf "$tree"
-fi
+. "$(dirname "$0")/many-archive.sh"
+many=$(many_archive "$work")
 
 # Just under 16 MiB of Japanese lines in code page 932 with CR LF, whole
 # lines only, ending with a line found nowhere else.

@@ -24,14 +24,8 @@ done
 mkdir -p "$work"
 work=$(cd "$work" && pwd) # the tree is packed from inside it
 
-many=$work/many.lzh
-if [ ! -f "$many" ]; then
-  echo "building $many ..." >&2
-  tree=$work/many; rm -rf "$tree"; mkdir -p "$tree"
-  ( cd "$tree" && for d in $(seq 0 99); do mkdir "d$d"; for f in $(seq 0 999); do echo "$d $f" > "d$d/f$f.txt"; done; done )
-  ( cd "$tree" && "$lha" a -r2 -x1 "$many" >/dev/null )
-  rm -rf "$tree"
-fi
+. "$(dirname "$0")/many-archive.sh"
+many=$(many_archive "$work")
 
 now_ns() { date +%s%N; }
 # wall seconds (nanosecond clock), peak KiB and CPU seconds of one command:
