@@ -2,7 +2,8 @@
 //   - view: in the button-panel window on a large archive (its list already
 //     read), from a press of the view button with one entry marked to the
 //     viewer shown and painted with the member's text, against the viewer
-//     opened on the same, already extracted file;
+//     opened on the same, already extracted file as the window opens it
+//     (the same settings file, size and caption);
 //   - big text (--text FILE): the viewer opened on FILE (read, decoded,
 //     shown and painted, caption set) against Qt's text widget alone taking
 //     the same decoded text, shown and painted; then a search for the text
@@ -27,6 +28,7 @@
 #include "startup/CArchiverApp.h"
 #include "viewers/CViewerDlg.h"
 #include "viewers/ViewerText.h"
+#include "viewers/WindowEntryViewers.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -41,6 +43,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace kiri;
 
@@ -50,6 +53,11 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 // Calls `done` once the viewport of a plain text widget has handled a paint
@@ -83,10 +91,10 @@ viewers::CViewerDlg* viewerOf(QPlainTextEdit& edit) {
     return qobject_cast<viewers::CViewerDlg*>(edit.window());
 }
 
-// Opens the viewer modally on `path` as the window's viewers do, and returns
-// the seconds to its text painted; negative when it never painted. `shown`
-// runs in the shown viewer before it closes.
-double timeViewerOpen(PaintWatch& watch, QWidget* parent, const QString& path,
+// Opens the viewer modally on `path` through `open`, and returns the seconds
+// to its text painted; negative when it never painted. `shown` runs in the
+// shown viewer before it closes.
+double timeViewerOpen(PaintWatch& watch, const std::function<void()>& open,
                       const std::function<void(viewers::CViewerDlg&)>& shown = {}) {
     const Clock::time_point start = Clock::now();
     double seconds = -1;
@@ -101,7 +109,7 @@ double timeViewerOpen(PaintWatch& watch, QWidget* parent, const QString& path,
         }
         dialog->reject();
     });
-    viewers::CViewerDlg::Open(parent, path, {});
+    open();
     watch.Arm({});
     return seconds;
 }
@@ -125,10 +133,16 @@ int rowOf(mainwnd::CButtonMainDlg& window, const QString& path) {
     return -1;
 }
 
+// What the view command showed: its caption and the viewer's size.
+struct ShownViewer {
+    QString caption;
+    QSize size;
+};
+
 // Marks `member`, presses the view button and returns the seconds to the
 // viewer's text painted; negative when the viewer did not show it.
 double timeViewCommand(mainwnd::CButtonMainDlg& window, PaintWatch& watch, const QString& member,
-                       QString& extracted) {
+                       ShownViewer& shown) {
     auto* view = window.findChild<QPushButton*>(QStringLiteral("IDC_VIEW"));
     const int row = rowOf(window, member);
     if (view == nullptr || row < 0) {
@@ -140,6 +154,8 @@ double timeViewCommand(mainwnd::CButtonMainDlg& window, PaintWatch& watch, const
     if (!view->isEnabled()) {
         return -1;
     }
+    // A user's mark is painted long before the press.
+    QCoreApplication::processEvents();
     const Clock::time_point start = Clock::now();
     double seconds = -1;
     watch.Arm([&](QPlainTextEdit& edit) {
@@ -151,7 +167,8 @@ double timeViewCommand(mainwnd::CButtonMainDlg& window, PaintWatch& watch, const
         if (edit.toPlainText().isEmpty()) {
             seconds = -1;
         }
-        extracted = dialog->windowTitle();
+        shown.caption = dialog->windowTitle();
+        shown.size = dialog->size();
         dialog->reject();
     });
     view->click();
@@ -176,28 +193,37 @@ int benchWindow(const QString& archive, const QString& tempPath) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     std::printf("rows %d\n", window.contents().model().rowCount());
-
+    // The peer opens the viewer as the window's viewers do, on the same settings.
+    app::ProfileFile profile(app::DefaultProfilePath());
+    profile.Reload();
+    viewers::WindowEntryViewers peerViewers(&window, &profile);
     PaintWatch watch;
-    // The first view after the list; then the best of three other members.
-    const QString members[] = {QStringLiteral("d50/f500.txt"), QStringLiteral("d51/f501.txt"),
-                               QStringLiteral("d52/f502.txt"), QStringLiteral("d53/f503.txt")};
-    double best = -1;
-    double peer = -1;
-    for (std::size_t i = 0; i < std::size(members); ++i) {
-        QString caption;
-        const double seconds = timeViewCommand(window, watch, members[i], caption);
+    // The first view after the list; then pairs of a view and the peer on
+    // further members, each figure the median of its pairs: this machine's
+    // noise is as large as the difference measured.
+    std::vector<double> views;
+    std::vector<double> peers;
+    for (int i = 0; i <= 20; ++i) {
+        const QString member = QStringLiteral("d%1/f%2.txt").arg(50 + i).arg(500 + i);
+        ShownViewer shown;
+        const double seconds = timeViewCommand(window, watch, member, shown);
         const QString copy =
             window.workDirectory() == nullptr
                 ? QString()
                 : QString::fromStdString(
-                      (window.workDirectory()->FilesystemPath() / members[i].toStdString())
-                          .string());
-        if (seconds < 0 || !caption.endsWith(QStringLiteral("ﾊﾞｲﾄ")) || !QFile::exists(copy)) {
+                      (window.workDirectory()->FilesystemPath() / member.toStdString()).string());
+        if (seconds < 0 || !shown.caption.endsWith(QStringLiteral("ﾊﾞｲﾄ")) ||
+            !QFile::exists(copy)) {
             std::fprintf(stderr, "viewer-bench: viewing %s did not show its text\n",
-                         qPrintable(members[i]));
+                         qPrintable(member));
             return 1;
         }
-        const double peerSeconds = timeViewerOpen(watch, &window, copy);
+        viewers::TextViewerOptions options;
+        options.Width = shown.size.width();
+        options.Height = shown.size.height();
+        options.ArchivePath = window.contents().ArchivePath();
+        const double peerSeconds =
+            timeViewerOpen(watch, [&] { peerViewers.OpenTextViewer(copy, options); });
         if (peerSeconds < 0) {
             std::fputs("viewer-bench: the viewer never painted the extracted copy\n", stderr);
             return 1;
@@ -206,11 +232,16 @@ int benchWindow(const QString& archive, const QString& tempPath) {
             std::printf("view-first %.4f\n", seconds);
             continue;
         }
-        best = best < 0 ? seconds : std::min(best, seconds);
-        peer = peer < 0 ? peerSeconds : std::min(peer, peerSeconds);
+        views.push_back(seconds);
+        peers.push_back(peerSeconds);
     }
-    std::printf("view %.4f\n", best);
-    std::printf("view-peer %.4f\n", peer);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        ratios.push_back(views[i] / peers[i]);
+    }
+    std::printf("view %.4f\n", median(views));
+    std::printf("view-peer %.4f\n", median(peers));
+    std::printf("view-ratio %.3f\n", median(ratios));
     window.done(1);
     return 0;
 }
@@ -240,7 +271,8 @@ double timePlainTextWidget(PaintWatch& watch, const QString& text, QSize size) {
 int benchText(const QString& path, const QString& marker, bool openOnly) {
     PaintWatch watch;
     if (openOnly) {
-        return timeViewerOpen(watch, nullptr, path) < 0 ? 1 : 0;
+        return timeViewerOpen(watch, [&] { viewers::CViewerDlg::Open(nullptr, path, {}); }) < 0 ? 1
+                                                                                                : 0;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -260,7 +292,8 @@ int benchText(const QString& path, const QString& marker, bool openOnly) {
     double first = -1;
     double next = -1;
     bool found = false;
-    const double open = timeViewerOpen(watch, nullptr, path, [&](viewers::CViewerDlg& dialog) {
+    const auto openViewer = [&] { viewers::CViewerDlg::Open(nullptr, path, {}); };
+    const double open = timeViewerOpen(watch, openViewer, [&](viewers::CViewerDlg& dialog) {
         size = dialog.findChild<QPlainTextEdit*>()->size();
         auto* edit = dialog.findChild<QPlainTextEdit*>();
         Clock::time_point start = Clock::now();

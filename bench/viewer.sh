@@ -3,7 +3,8 @@
 #   - view: in the window on a 100,000-member LZH archive (WORK_DIR/many.lzh,
 #     made as bench/run makes it) with its list read, from the view button
 #     pressed on one marked member to the viewer's text painted, against the
-#     viewer opened on the same, already extracted file;
+#     viewer opened on the same, already extracted file as the window opens
+#     it, each right after the view; the ratio is the median of 20 such pairs;
 #   - a 16 MiB Shift-JIS text (WORK_DIR/sjis-16m.txt): the viewer opened on it
 #     (read, decoded, shown and painted, caption set) against Qt's text widget
 #     alone taking the same decoded text; a search for the line the text ends
@@ -47,6 +48,7 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN{ print (a == "" || b < a) ? b : a }'; }
 
 # Best of three runs of every phase: run_best ARGS...
 declare -A best=()
+view_ratios=()
 run_best() {
   local out
   for _ in 1 2 3; do
@@ -54,7 +56,10 @@ run_best() {
     "$bench" "$@" >"$out" 2>"$work/viewer-last.err" \
       || { cat "$work/viewer-last.err" >&2; rm -f "$out"; exit 1; }
     while read -r phase s; do
-      case $phase in rows|chars) best[$phase]=$s; continue;; esac
+      case $phase in
+        rows|chars) best[$phase]=$s; continue;;
+        view-ratio) view_ratios+=("$s"); continue;;
+      esac
       best[$phase]=$(min "${best[$phase]:-}" "$s")
     done <"$out"
     rm -f "$out"
@@ -77,7 +82,11 @@ echo "# Text viewer: a member of a ${best[rows]}-member LZH archive from the win
 echo "#   $size-byte Shift-JIS text (${best[chars]} characters), beside the peers"
 printf '%-44s %10s %10s %7s %7s\n' phase ours_s peer_s ratio target
 row() { printf '%-44s %10s %10s %7s %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"; }
-row "view command to text painted" "${best[view]}" "${best[view-peer]}" 1.50
+# The view's ratio is the median of its runs' median ratios of view and peer
+# measured one after the other; the times beside it are the best medians.
+view_ratio=$(printf "%s\n" "${view_ratios[@]}" | sort -g | sed -n 2p | awk "{ printf \"%.2f\", \$1 }")
+printf '%-44s %10s %10s %7s %7s\n' "view command to text painted" "${best[view]}" \
+  "${best[view-peer]}" "$view_ratio" 1.50
 row "  (first view after the list)" "${best[view-first]}" "${best[view-peer]}" -
 row "16 MiB text: open to painted, caption set" "${best[open]}" "${best[open-peer]}" 1.50
 row "  (of it decoding the file's bytes)" "${best[decode]}" "${best[open-peer]}" -

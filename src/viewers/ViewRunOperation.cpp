@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace kiri::viewers {
 
@@ -72,8 +74,11 @@ std::optional<ViewingCopy> ViewRunOperation::ExtractForViewing() {
 
     const QString directory = MemberDirectory(entry.Path());
     if (!directory.isEmpty()) {
-        // A failure shows in the run that follows.
-        QDir().mkpath(workDirectory + directory);
+        // A failure shows in the run that follows. The directory is there
+        // from an earlier view most often: one stat then.
+        std::error_code error;
+        std::filesystem::create_directories(operations::FilesystemPath(workDirectory + directory),
+                                            error);
     }
     const app::ArchiverRun run =
         door_.run(window_.ArchiveKind(), ExtractionCommand(entry).toStdString());
