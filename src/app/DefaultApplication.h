@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace kiri::viewers {
+namespace kiri::app {
 
 // A desktop entry's command for opening one file: the program and its
 // arguments, the file last.
@@ -37,4 +37,4 @@ public:
     static QStringList CommandOf(const QString& desktopFile, const QString& filePath);
 };
 
-} // namespace kiri::viewers
+} // namespace kiri::app

@@ -1,9 +1,9 @@
 #include "viewers/ViewRunOperation.h"
 
 #include "app/CommandPath.h"
+#include "app/DefaultApplication.h"
 #include "operations/FileSnapshot.h"
 #include "operations/RunTally.h"
-#include "viewers/DefaultApplication.h"
 #include "viewers/EditorCommand.h"
 #include "viewers/EntryExtension.h"
 
@@ -41,7 +41,7 @@ ViewRunOperation::ViewRunOperation(app::ArchiverLibrary& door, app::Settings& se
 }
 
 std::optional<QStringList> ViewRunOperation::DesktopDefault(const QString& filePath) {
-    const auto application = DefaultApplication::ForFile(filePath);
+    const auto application = app::DefaultApplication::ForFile(filePath);
     if (!application) {
         return std::nullopt;
     }

@@ -1,4 +1,4 @@
-#include "viewers/DefaultApplication.h"
+#include "app/DefaultApplication.h"
 
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -10,7 +10,7 @@ namespace kiri::test {
 namespace {
 
 namespace fs = std::filesystem;
-using viewers::DefaultApplication;
+using app::DefaultApplication;
 
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
@@ -99,6 +99,9 @@ TEST_F(DefaultApplicationTest, TheCommandDropsFieldCodesAndTakesTheFileLast) {
     };
     EXPECT_EQ(command("a.desktop"),
               (QStringList{"/opt/my app/run", "--open", "--pct=100%", "/w/a b.txt"}));
+    // Escaped twice in the file: as a string, then inside the quotes.
+    install("escaped.desktop", "\"/opt/a\\\\$b/run\" %f");
+    EXPECT_EQ(command("escaped.desktop"), (QStringList{"/opt/a$b/run", "/w/a b.txt"}));
     install("hidden.desktop", "hidden", "Hidden=true\n");
     install("noexec.desktop", "");
     writeFile(temp / "data/applications/link.desktop",
