@@ -5,10 +5,12 @@
 #include "app/LibraryReason.h"
 #include "app/SettingsStore.h"
 #include "app/WorkDirectory.h"
+#include "contents/ArchiveEntry.h"
 #include "contents/CSortDlg.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "contents/DirectoryBoxDelegate.h"
+#include "dialogs/CAssociateDlg.h"
 #include "dialogs/COpenFileDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "operations/ArchiveOperations.h"
@@ -185,6 +187,7 @@ void CButtonMainDlg::createWindowMenu() {
     windowMenu_->addSeparator();
     add(HelpContents, QStringLiteral("ヘルプ目次(&H)"));
     add(VersionInformation, QStringLiteral("バージョン情報(&A)"));
+    add(Associations, QStringLiteral("関連付けを設定(&E)"));
     windowMenu_->addSeparator();
     topAction_ = add(AlwaysOnTop, QStringLiteral("常にトップ表示(&T)"));
     topAction_->setCheckable(true);
@@ -401,6 +404,9 @@ void CButtonMainDlg::runCommand(int command) {
         about.exec();
         break;
     }
+    case Associations:
+        associateCommand();
+        break;
     case AlwaysOnTop:
         // Only the minimised window toggles; TopFlag stays as it is.
         if (isMinimized()) {
@@ -415,6 +421,17 @@ void CButtonMainDlg::runCommand(int command) {
         break;
     }
     focusList();
+}
+
+void CButtonMainDlg::associateCommand() {
+    QString name;
+    if (contents_) {
+        const auto marked = contents_->MarkedEntries();
+        if (!marked.empty()) {
+            name = contents::EntryFileName(*marked.front());
+        }
+    }
+    dialogs::CAssociateDlg::Run(this, name, context_.profile.path());
 }
 
 void CButtonMainDlg::openWindowMenu(const QPoint& globalPosition) {

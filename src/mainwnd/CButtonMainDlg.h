@@ -131,6 +131,8 @@ protected:
 private:
     void createControls();
     void createWindowMenu();
+    // The association dialog for the first marked entry's extension.
+    void associateCommand();
     void applyListLook();
     void place();
     void layoutControls();

@@ -195,6 +195,22 @@ QString versionShown(CButtonMainDlg&) {
                : QStringLiteral("the version panel reads \"%1\"").arg(caption);
 }
 
+// The user's mimeapps.list names the viewer for ".aaa" files, under a MIME
+// type of ours: the scenario's MIME database knows no extension.
+QString viewerOpensAaaFiles(CButtonMainDlg&) {
+    const fs::path config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    const fs::path data = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
+    const fs::path list = config / "mimeapps.list";
+    const std::string text = fs::exists(list) ? test::readFile(list) : std::string("(none)");
+    if (text != "[Default Applications]\napplication/x-kiri-ext-aaa=viewer.desktop;\n") {
+        return QStringLiteral("mimeapps.list reads: %1").arg(QString::fromStdString(text));
+    }
+    if (!fs::exists(data / "mime/packages/kiri-ext-aaa.xml")) {
+        return QStringLiteral("no MIME type was defined for .aaa");
+    }
+    return {};
+}
+
 std::vector<Scenario> Scenarios() {
     const QString arc = QStringLiteral("@/arc.lzh");
     return {
@@ -446,6 +462,17 @@ std::vector<Scenario> Scenarios() {
          {arc},
          {RightClick("IDC_PACK"), Expect("the window menu", menuShown), Key(Qt::Key_Escape),
           Expect("the menu closed, the window open", menuClosedWindowOpen)},
+         {.shown = Members}},
+
+        // File associations, from the window menu.
+        {"WindowMenuAssociatesTheMarkedEntrysExtension",
+         {arc,
+          {{"data/applications/viewer.desktop",
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"}}},
+         {ClickEntry("k.aaa"), Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_E),
+          Answer("CAssociateDlg",
+                 {Click("IDC_PROGRAMLIST"), Key(Qt::Key_Down), Click("IDC_COMMAND3D2")}),
+          Expect("the viewer opens .aaa files", viewerOpensAaaFiles)},
          {.shown = Members}},
     };
 }

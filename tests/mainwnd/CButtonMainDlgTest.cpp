@@ -351,8 +351,8 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     for (QAction* action : window.windowMenu()->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(texts, (QStringList{"-", "ヘルプ目次(&H)", "バージョン情報(&A)", "-",
-                                  "常にトップ表示(&T)"}));
+    EXPECT_EQ(texts, (QStringList{"-", "ヘルプ目次(&H)", "バージョン情報(&A)",
+                                  "関連付けを設定(&E)", "-", "常にトップ表示(&T)"}));
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -385,6 +385,17 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     });
     window.runCommand(CButtonMainDlg::VersionInformation);
     EXPECT_EQ(version, QStringLiteral("Ver " KIRI_VERSION));
+
+    // The association dialog, with no entry marked: no extension, "(無題)".
+    QString association;
+    kiri::test::answerNextModal([&](QWidget* modal) {
+        association = modal->objectName() + u'|' +
+                      modal->findChild<QLineEdit*>("IDC_EXTENSION")->text() + u'|' +
+                      modal->findChild<QLineEdit*>("IDC_PROGRAM")->text();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    window.runCommand(CButtonMainDlg::Associations);
+    EXPECT_EQ(association, "CAssociateDlg||(無題)");
 
     window.runCommand(CButtonMainDlg::HelpContents);
     ASSERT_NE(kiri::dialogs::HelpWindow::existing(), nullptr);
