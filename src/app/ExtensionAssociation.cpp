@@ -126,6 +126,11 @@ ProgramChoice ExtensionAssociation::Choose(const QString& text,
             return {ProgramChoice::Kind::Entry, entry.Id, {}};
         }
     }
+    // A default outside the list (one kept out of the menus) shows as its id.
+    if (trimmed.endsWith(QLatin1String(".desktop")) &&
+        !DefaultApplication::DesktopEntryFile(trimmed).isEmpty()) {
+        return {ProgramChoice::Kind::Entry, trimmed, {}};
+    }
     const qsizetype open = trimmed.indexOf(u'(');
     if (open > 0) {
         const QString name = trimmed.left(open);

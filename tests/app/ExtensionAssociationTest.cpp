@@ -175,6 +175,7 @@ TEST_F(ExtensionAssociationTest, UntitledRemovesTheUsersDefaultOnly) {
 }
 
 TEST_F(ExtensionAssociationTest, TheProgramBoxTextIsReadAsAChoice) {
+    install("quiet.desktop", "Name=Quiet\nExec=q %f\nNoDisplay=true\n");
     const auto entries = app::InstalledApplications::List();
     writeFile(temp / "bin/my tool", "#!/bin/sh\n");
     const std::pair<QString, ProgramChoice> cases[] = {
@@ -182,6 +183,7 @@ TEST_F(ExtensionAssociationTest, TheProgramBoxTextIsReadAsAChoice) {
         {QStringLiteral("ビュワー(typed over)"),
          {ProgramChoice::Kind::Entry, "viewer.desktop", {}}},
         {QStringLiteral("editor.desktop"), {ProgramChoice::Kind::Entry, "editor.desktop", {}}},
+        {QStringLiteral("quiet.desktop"), {ProgramChoice::Kind::Entry, "quiet.desktop", {}}},
         {Q(temp / "bin/my tool"), {ProgramChoice::Kind::Command, {}, {Q(temp / "bin/my tool")}}},
         {QStringLiteral("gedit --new"), {ProgramChoice::Kind::Command, {}, {"gedit", "--new"}}},
         {QStringLiteral(""), {ProgramChoice::Kind::Command, {}, {}}},
