@@ -10,6 +10,7 @@
 #include "contents/ContentsListView.h"
 #include "contents/DirectoryBoxDelegate.h"
 #include "dialogs/COpenFileDlg.h"
+#include "dialogs/CSetupDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "operations/ArchiveOperations.h"
 #include "operations/ContentsOperationWindow.h"
@@ -23,11 +24,13 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
+#include "widgets/StoredFontSize.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -185,6 +188,7 @@ void CButtonMainDlg::createWindowMenu() {
     windowMenu_->addSeparator();
     add(HelpContents, QStringLiteral("ヘルプ目次(&H)"));
     add(VersionInformation, QStringLiteral("バージョン情報(&A)"));
+    add(OptionSettings, QStringLiteral("オプション設定(&O)"));
     windowMenu_->addSeparator();
     topAction_ = add(AlwaysOnTop, QStringLiteral("常にトップ表示(&T)"));
     topAction_->setCheckable(true);
@@ -254,11 +258,7 @@ bool CButtonMainDlg::startsMinimised() const {
 }
 
 void CButtonMainDlg::applyListLook() {
-    QFont listFont(settings_.FontName1);
-    listFont.setPixelSize(settings_.FontSize1 > 0 ? settings_.FontSize1 : 12);
-    listFont.setWeight(QFont::Normal);
-    listFont.setStyleHint(QFont::TypeWriter);
-    list_->setFont(listFont);
+    list_->setFont(widgets::StoredFontSize::ListFont(settings_.FontName1, settings_.FontSize1));
 
     widgets::ListColours colours;
     colours.text = widgets::ListColours::fromSetting(settings_.FontColor1);
@@ -396,6 +396,9 @@ void CButtonMainDlg::runCommand(int command) {
     case HelpContents:
         dialogs::HelpWindow::showContents();
         break;
+    case OptionSettings:
+        runSetup();
+        break;
     case VersionInformation: {
         app::CAboutDlg about(this);
         about.exec();
@@ -415,6 +418,34 @@ void CButtonMainDlg::runCommand(int command) {
         break;
     }
     focusList();
+}
+
+void CButtonMainDlg::runSetup() {
+    const auto changes =
+        dialogs::CSetupDlg::Run(this, settings_, context_.profile.path(), QDir::currentPath());
+    if (changes) {
+        applySetup(*changes);
+    }
+}
+
+void CButtonMainDlg::applySetup(const dialogs::SetupChanges& changes) {
+    if (changes.menuType) {
+        dialogs::CSetupDlg::TellMenuChange(this);
+    }
+    if (changes.subDirectory) {
+        layoutControls();
+        if (options_.ShowBySubdirectory()) {
+            contents_->ShowFirstDirectory();
+        } else {
+            contents_->ShowAllEntries();
+        }
+    }
+    topChecked_ = options_.KeepOnTopWhenMinimised();
+    topAction_->setChecked(topChecked_);
+    // The list is measured and drawn anew in the new font and colours.
+    applyListLook();
+    setListExtent(contents_->store().LongestLine());
+    update();
 }
 
 void CButtonMainDlg::openWindowMenu(const QPoint& globalPosition) {

@@ -24,6 +24,7 @@
 #include "widgets/Panel3D.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -193,6 +194,22 @@ QString versionShown(CButtonMainDlg&) {
     return caption == QStringLiteral("Ver " KIRI_VERSION)
                ? QString()
                : QStringLiteral("the version panel reads \"%1\"").arg(caption);
+}
+
+QString directoryBoxShown(CButtonMainDlg& window) {
+    if (window.directoryBox()->isHidden()) {
+        return QStringLiteral("the directory box is hidden");
+    }
+    return window.settings().SubDirFlag == 1 ? QString() : QStringLiteral("SubDirFlag is not 1");
+}
+
+QString menuTypeWaitsForNextStart(CButtonMainDlg& window) {
+    if (window.hasEnded() || !window.isVisible()) {
+        return QStringLiteral("the main window closed");
+    }
+    return window.settings().MenuType == 0
+               ? QString()
+               : QStringLiteral("MenuType is %1").arg(window.settings().MenuType);
 }
 
 std::vector<Scenario> Scenarios() {
@@ -446,6 +463,20 @@ std::vector<Scenario> Scenarios() {
          {arc},
          {RightClick("IDC_PACK"), Expect("the window menu", menuShown), Key(Qt::Key_Escape),
           Expect("the menu closed, the window open", menuClosedWindowOpen)},
+         {.shown = Members}},
+
+        // The setup dialog.
+        {"SetupFromTheWindowMenuShowsEntriesPerSubdirectoryAtOnce",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_O),
+          Answer("CSetupDlg", {Click("IDC_FORM6"), Click("ID_OK")}),
+          Expect("the directory box", directoryBoxShown)}},
+        {"SetupMenuTypeChangeIsToldAndWaitsForTheNextStart",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_O),
+          Answer("CSetupDlg", {Click("IDC_MENU2"), Click("ID_OK")}),
+          AnswerBox("メニューの変更は次回起動時に有効になります", QMessageBox::Ok),
+          Expect("the button window runs on", menuTypeWaitsForNextStart)},
          {.shown = Members}},
     };
 }
