@@ -5,6 +5,7 @@
 #include "dialogs/CSetupDlg.h"
 
 #include "app/ProfileFile.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/SetupDirectory.h"
 #include "dialogs/SetupTabButton.h"
 #include "support/Files.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -448,6 +450,27 @@ TEST_F(CSetupDlgTest, OnePageShowsAtATimeTheEnvironmentFirst) {
     // The access key of a list reaches it while its page shows.
     QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(control<QWidget>(dialog, "IDC_LIST130")->hasFocus());
+}
+
+TEST_F(CSetupDlgTest, HelpAndF1OpenTopic16000) {
+    CSetupDlg dialog(someSettings(), profilePath(), QString());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto shownPage = [] {
+        const auto* help = kiri::dialogs::HelpWindow::existing();
+        return help && help->isVisible() ? help->source().toString() : QString();
+    };
+    click(dialog, "IDHELP");
+    EXPECT_TRUE(shownPage().endsWith("/help/16000.html")) << shownPage().toStdString();
+    EXPECT_TRUE(
+        kiri::dialogs::HelpWindow::existing()->findChild<QTextBrowser*>()->toPlainText().contains(
+            "メニュータイプ"));
+    kiri::dialogs::HelpWindow::closeHelp();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    EXPECT_TRUE(shownPage().endsWith("/help/16000.html")) << shownPage().toStdString();
+    kiri::dialogs::HelpWindow::closeHelp();
 }
 
 } // namespace
