@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 
 namespace kiri::dialogs {
 namespace {
@@ -563,8 +564,20 @@ void CSetupDlg::chooseDirectory(int which) {
 void CSetupDlg::chooseEditor() {
     COpenFileDlg dialog(COpenFileDlg::ProgramFile, QString(), profilePath_, this);
     if (dialog.exec() == 1 && !dialog.selectedPaths().isEmpty()) {
-        editor_->setText(dialog.selectedPaths().first());
+        editor_->setText(EditorSettingFor(dialog.selectedPaths().first()));
     }
+}
+
+QString CSetupDlg::EditorSettingFor(const QString& programPath) {
+    const bool plain = std::none_of(programPath.begin(), programPath.end(),
+                                    [](QChar c) { return c.isSpace() || c == u'"'; });
+    if (plain) {
+        return programPath;
+    }
+    // Within quotes a quote of the path is written three times.
+    QString quoted = programPath;
+    quoted.replace(u'"', QStringLiteral("\"\"\""));
+    return u'"' + quoted + u'"';
 }
 
 std::optional<QColor> CSetupDlg::askColour(quint32 current, const QString& name,

@@ -75,6 +75,11 @@ public:
     // from A to Z that is free or is the operation's own.
     static QStringList KeyChoices(const QString& accKey, int operation);
 
+    // The editor setting for a program chosen by path: the path itself, or
+    // quoted when it holds blanks or quotes, since the setting is split into
+    // words (a program followed by its options).
+    static QString EditorSettingFor(const QString& programPath);
+
     // The handlers, public so the window and tests reach them.
     void chooseDirectory(int which); // 0 DefFile, 1 DefDir, 2 DefPack
     void chooseEditor();

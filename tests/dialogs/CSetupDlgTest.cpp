@@ -5,6 +5,7 @@
 #include "dialogs/CSetupDlg.h"
 
 #include "app/ProfileFile.h"
+#include "dialogs/COpenFileDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/SetupDirectory.h"
 #include "dialogs/SetupTabButton.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -450,6 +452,35 @@ TEST_F(CSetupDlgTest, OnePageShowsAtATimeTheEnvironmentFirst) {
     // The access key of a list reaches it while its page shows.
     QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(control<QWidget>(dialog, "IDC_LIST130")->hasFocus());
+}
+
+TEST(CSetupDlgEditor, AChosenProgramIsOneWordOfTheEditorSetting) {
+    for (const char* path : {"/usr/bin/vim", "/opt/My Editor/bin/edit", "/opt/日本語 エディタ/ed",
+                             "/opt/a\"b c/ed", "/opt/tab\there/ed"}) {
+        const QString setting = CSetupDlg::EditorSettingFor(QString::fromUtf8(path));
+        EXPECT_EQ(QProcess::splitCommand(setting), QStringList{QString::fromUtf8(path)})
+            << setting.toStdString();
+    }
+    EXPECT_EQ(CSetupDlg::EditorSettingFor("/usr/bin/vim"), "/usr/bin/vim");
+}
+
+TEST_F(CSetupDlgTest, TheEditorBrowseButtonPutsTheChosenProgramInItsBox) {
+    const fs::path program = temp / "my editor" / "編集";
+    kiri::test::writeFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    CSetupDlg dialog(someSettings(), profilePath(), QString());
+    dialog.show();
+    dialog.selectPage(CSetupDlg::Advanced2Page);
+    answerModal<kiri::dialogs::COpenFileDlg>([&](kiri::dialogs::COpenFileDlg* files) {
+        files->findChild<QLineEdit*>("IDC_FILENAME")
+            ->setText(QString::fromStdString(program.string()));
+        files->findChild<QPushButton*>("IDOK")->click();
+    });
+    click(dialog, "IDC_COMMAND3D4");
+    const QString setting = control<QLineEdit>(dialog, "IDC_EDIT138")->text();
+    EXPECT_EQ(QProcess::splitCommand(setting),
+              QStringList{QString::fromStdString(program.string())})
+        << setting.toStdString();
 }
 
 TEST_F(CSetupDlgTest, HelpAndF1OpenTopic16000) {
