@@ -199,6 +199,15 @@ void ContentsList::ShowAllEntries() {
     showEntries(store_.AllEntries());
 }
 
+void ContentsList::ShowFirstDirectory() {
+    directoryFilter_.clear();
+    if (store_.Directories().isEmpty()) {
+        return;
+    }
+    window_.selectDirectoryItem(0);
+    ShowDirectoryEntries(0, store_.Directories().first());
+}
+
 void ContentsList::ShowDirectoryEntries(int index, const QString& directory) {
     if (index < 0 || directory == directoryFilter_) {
         window_.focusList();

@@ -56,6 +56,9 @@ public:
     bool ListArchive(const QString& path);
     void ShowAllEntries();
     void ShowDirectoryEntries(int index, const QString& directory);
+    // The subdirectory view switched on: the filter emptied, then the first
+    // directory chosen and shown (nothing when the archive has none).
+    void ShowFirstDirectory();
     void UpdateMarkedTotals();
     void MarkAllEntries();
     std::vector<const ArchiveEntry*> MarkedEntries() const;

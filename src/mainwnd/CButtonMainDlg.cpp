@@ -12,6 +12,7 @@
 #include "contents/DirectoryBoxDelegate.h"
 #include "dialogs/CAssociateDlg.h"
 #include "dialogs/COpenFileDlg.h"
+#include "dialogs/CSetupDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "operations/ArchiveOperations.h"
 #include "operations/ContentsOperationWindow.h"
@@ -25,11 +26,13 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
+#include "widgets/StoredFontSize.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -188,6 +191,7 @@ void CButtonMainDlg::createWindowMenu() {
     add(HelpContents, QStringLiteral("ヘルプ目次(&H)"));
     add(VersionInformation, QStringLiteral("バージョン情報(&A)"));
     add(Associations, QStringLiteral("関連付けを設定(&E)"));
+    add(OptionSettings, QStringLiteral("オプション設定(&O)"));
     windowMenu_->addSeparator();
     topAction_ = add(AlwaysOnTop, QStringLiteral("常にトップ表示(&T)"));
     topAction_->setCheckable(true);
@@ -257,11 +261,7 @@ bool CButtonMainDlg::startsMinimised() const {
 }
 
 void CButtonMainDlg::applyListLook() {
-    QFont listFont(settings_.FontName1);
-    listFont.setPixelSize(settings_.FontSize1 > 0 ? settings_.FontSize1 : 12);
-    listFont.setWeight(QFont::Normal);
-    listFont.setStyleHint(QFont::TypeWriter);
-    list_->setFont(listFont);
+    list_->setFont(widgets::StoredFontSize::ListFont(settings_.FontName1, settings_.FontSize1));
 
     widgets::ListColours colours;
     colours.text = widgets::ListColours::fromSetting(settings_.FontColor1);
@@ -399,6 +399,9 @@ void CButtonMainDlg::runCommand(int command) {
     case HelpContents:
         dialogs::HelpWindow::showContents();
         break;
+    case OptionSettings:
+        runSetup();
+        break;
     case VersionInformation: {
         app::CAboutDlg about(this);
         about.exec();
@@ -432,6 +435,34 @@ void CButtonMainDlg::associateCommand() {
         }
     }
     dialogs::CAssociateDlg::Run(this, name, context_.profile.path());
+}
+
+void CButtonMainDlg::runSetup() {
+    const auto changes =
+        dialogs::CSetupDlg::Run(this, settings_, context_.profile.path(), QDir::currentPath());
+    if (changes) {
+        applySetup(*changes);
+    }
+}
+
+void CButtonMainDlg::applySetup(const dialogs::SetupChanges& changes) {
+    if (changes.menuType) {
+        dialogs::CSetupDlg::TellMenuChange(this);
+    }
+    if (changes.subDirectory) {
+        layoutControls();
+        if (options_.ShowBySubdirectory()) {
+            contents_->ShowFirstDirectory();
+        } else {
+            contents_->ShowAllEntries();
+        }
+    }
+    topChecked_ = options_.KeepOnTopWhenMinimised();
+    topAction_->setChecked(topChecked_);
+    // The list is measured and drawn anew in the new font and colours.
+    applyListLook();
+    setListExtent(contents_->store().LongestLine());
+    update();
 }
 
 void CButtonMainDlg::openWindowMenu(const QPoint& globalPosition) {

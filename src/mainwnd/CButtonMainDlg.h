@@ -19,6 +19,9 @@ class QPushButton;
 namespace kiri::app {
 class WorkDirectory;
 }
+namespace kiri::dialogs {
+struct SetupChanges;
+}
 namespace kiri::contents {
 class ContentsList;
 class ContentsListView;
@@ -89,6 +92,12 @@ public:
 
     // Whether the shutdown has run (the window ended).
     bool hasEnded() const { return shutDown_; }
+
+    // The setup dialog over this window; after OK its changes apply at once.
+    void runSetup();
+    // Applies what the setup dialog changed: the menu type message, the
+    // subdirectory view, the always-on-top mark, the list's font and colours.
+    void applySetup(const dialogs::SetupChanges& changes);
 
     // Runs a window menu command as if it was chosen.
     void runCommand(int command);

@@ -12,6 +12,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
 #include "widgets/Resources.h"
+#include "widgets/StoredFontSize.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -166,9 +167,7 @@ void CViewerDlg::applyLook(const app::ViewOption& look) {
     edit_->setPalette(palette);
     if (!look.FontName.isEmpty()) {
         QFont font(look.FontName);
-        if (look.FontSize != 0) {
-            font.setPixelSize(qAbs(look.FontSize));
-        }
+        widgets::StoredFontSize::Apply(font, look.FontSize);
         edit_->setFont(font);
     } else {
         edit_->setFont(font());

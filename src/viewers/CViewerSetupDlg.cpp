@@ -5,6 +5,7 @@
 #include "widgets/EnterClicksFocusedButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Resources.h"
+#include "widgets/StoredFontSize.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
@@ -89,9 +90,7 @@ void CViewerSetupDlg::showSample() {
         return;
     }
     QFont sampleFont(Option.FontName);
-    if (Option.FontSize != 0) {
-        sampleFont.setPixelSize(qAbs(Option.FontSize));
-    }
+    widgets::StoredFontSize::Apply(sampleFont, Option.FontSize);
     sample_->setFont(sampleFont);
 }
 
@@ -119,8 +118,7 @@ void CViewerSetupDlg::chooseFont() {
         return;
     }
     Option.FontName = chosen.family();
-    Option.FontSize = static_cast<qint16>(chosen.pixelSize() > 0 ? chosen.pixelSize()
-                                                                 : QFontMetrics(chosen).height());
+    Option.FontSize = widgets::StoredFontSize::Of(chosen);
     showSample();
 }
 

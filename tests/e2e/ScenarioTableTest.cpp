@@ -24,6 +24,7 @@
 #include "widgets/Panel3D.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -209,6 +210,22 @@ QString viewerOpensAaaFiles(CButtonMainDlg&) {
         return QStringLiteral("no MIME type was defined for .aaa");
     }
     return {};
+}
+
+QString directoryBoxShown(CButtonMainDlg& window) {
+    if (window.directoryBox()->isHidden()) {
+        return QStringLiteral("the directory box is hidden");
+    }
+    return window.settings().SubDirFlag == 1 ? QString() : QStringLiteral("SubDirFlag is not 1");
+}
+
+QString menuTypeWaitsForNextStart(CButtonMainDlg& window) {
+    if (window.hasEnded() || !window.isVisible()) {
+        return QStringLiteral("the main window closed");
+    }
+    return window.settings().MenuType == 0
+               ? QString()
+               : QStringLiteral("MenuType is %1").arg(window.settings().MenuType);
 }
 
 std::vector<Scenario> Scenarios() {
@@ -473,6 +490,20 @@ std::vector<Scenario> Scenarios() {
           Answer("CAssociateDlg",
                  {Click("IDC_PROGRAMLIST"), Key(Qt::Key_Down), Click("IDC_COMMAND3D2")}),
           Expect("the viewer opens .aaa files", viewerOpensAaaFiles)},
+         {.shown = Members}},
+
+        // The setup dialog.
+        {"SetupFromTheWindowMenuShowsEntriesPerSubdirectoryAtOnce",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_O),
+          Answer("CSetupDlg", {Click("IDC_FORM6"), Click("ID_OK")}),
+          Expect("the directory box", directoryBoxShown)}},
+        {"SetupMenuTypeChangeIsToldAndWaitsForTheNextStart",
+         {arc},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_O),
+          Answer("CSetupDlg", {Click("IDC_MENU2"), Click("ID_OK")}),
+          AnswerBox("メニューの変更は次回起動時に有効になります", QMessageBox::Ok),
+          Expect("the button window runs on", menuTypeWaitsForNextStart)},
          {.shown = Members}},
     };
 }

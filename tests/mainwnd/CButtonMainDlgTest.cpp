@@ -10,6 +10,7 @@
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
 #include "dialogs/COpenFileDlg.h"
+#include "dialogs/CSetupDlg.h"
 #include "dialogs/HelpWindow.h"
 #include "startup/CArchiverApp.h"
 #include "support/Files.h"
@@ -18,8 +19,12 @@
 #include "support/TempDir.h"
 #include "widgets/ContentsDelegate.h"
 #include "widgets/Panel3D.h"
+#include "widgets/StoredFontSize.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +32,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <csignal>
@@ -34,6 +40,7 @@
 
 using kiri::app::ArchiveKind;
 using kiri::app::CArchiverApp;
+using kiri::dialogs::CSetupDlg;
 using kiri::mainwnd::ButtonPanelLayout;
 using kiri::mainwnd::CButtonMainDlg;
 using kiri::widgets::Panel3D;
@@ -351,8 +358,8 @@ TEST_F(CButtonMainDlgTest, WindowMenuKeysAndClosing) {
     for (QAction* action : window.windowMenu()->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(texts, (QStringList{"-", "ヘルプ目次(&H)", "バージョン情報(&A)",
-                                  "関連付けを設定(&E)", "-", "常にトップ表示(&T)"}));
+    EXPECT_EQ(texts, (QStringList{"-", "ヘルプ目次(&H)", "バージョン情報(&A)", "関連付けを設定(&E)",
+                                  "オプション設定(&O)", "-", "常にトップ表示(&T)"}));
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -465,7 +472,7 @@ TEST_F(CButtonMainDlgTest, UnwritableSettingsAreReportedAndTheWindowRuns) {
 
 TEST_F(CButtonMainDlgTest, ListLookAndStartStateComeFromTheSettings) {
     kiri::test::writeFile(temp / "config" / "kiri" / "KIRI.INI",
-                          "[IniNew]\nNewFlag=Yes\n[Fonts]\nFontName1=Terminal\nFontSize1=18\n"
+                          "[IniNew]\nNewFlag=Yes\n[Fonts]\nFontName1=Terminal\nFontSize1=-18\n"
                           "[Color]\nBackColor1=255\nSelColor1=16711680\nFontColor1=65280\n"
                           "[Flags]\nIconFlag=1\n[SortNumber]\nSort1=4\n");
     auto app = start();
@@ -490,7 +497,9 @@ TEST_F(CButtonMainDlgTest, GarbageSettingsStartAUsableWindow) {
     auto app = start(archive);
     CButtonMainDlg& window = app->buttonWindow();
     EXPECT_EQ(app->menuType(), 0); // asks for the menu window; the button window runs
-    EXPECT_EQ(window.list()->font().pixelSize(), 12);
+    // A size that is no number is the default cell height of 12.
+    EXPECT_LE(QFontMetrics(window.list()->font()).height(), 12);
+    EXPECT_GE(window.list()->font().pixelSize(), 8);
     EXPECT_GT(window.width(), 300);
     // An unknown sort kind keeps the listing's order.
     EXPECT_EQ(window.list()->model()->rowCount(), 4);
@@ -546,6 +555,73 @@ TEST_F(CButtonMainDlgTest, ProgramEndsOnSigtermLikeItsCloseCommand) {
     EXPECT_FALSE(std::filesystem::exists(work));
     EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "IniNew", "NewFlag"), "Yes");
     EXPECT_FALSE(kiri::app::ReadProfileString(profilePath(), "WindowSize", "ButtonW").isEmpty());
+}
+
+TEST_F(CButtonMainDlgTest, SetupFromTheWindowMenuAppliesAtOnceAndIsStoredAtExit) {
+    auto app = start(archive);
+    CButtonMainDlg& window = app->buttonWindow();
+    QAction* setup = nullptr;
+    for (QAction* action : window.windowMenu()->actions()) {
+        if (action->data().toInt() == CButtonMainDlg::OptionSettings) {
+            setup = action;
+        }
+    }
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->text(), "オプション設定(&O)");
+    EXPECT_TRUE(window.directoryBox()->isHidden());
+
+    QString told;
+    QFont chosen;
+    kiri::test::answerNextModalOf<CSetupDlg>([&](CSetupDlg* dialog) {
+        dialog->findChild<QCheckBox*>("IDC_FORM6")->setChecked(true); // per subdirectory
+        dialog->findChild<QCheckBox*>("IDC_FORM3")->setChecked(true); // on top when minimised
+        dialog->findChild<QRadioButton*>("IDC_MENU2")->setChecked(true);
+        kiri::test::answerNextModalOf<QColorDialog>([](QColorDialog* colours) {
+            colours->setCurrentColor(QColor(1, 2, 3));
+            colours->accept();
+        });
+        dialog->findChild<QPushButton*>("IDC_BCOLOR")->click();
+        kiri::test::answerNextModalOf<QFontDialog>([&](QFontDialog* fonts) {
+            QFont big(QStringLiteral("Terminal"));
+            big.setPointSize(20);
+            fonts->setCurrentFont(big);
+            chosen = fonts->currentFont();
+            // The text colour step cancelled keeps the colour.
+            kiri::test::answerNextModalOf<QColorDialog>(
+                [](QColorDialog* colours) { colours->reject(); });
+            fonts->accept();
+        });
+        dialog->findChild<QPushButton*>("IDC_BFONT")->click();
+        kiri::test::answerNextModalOf<QMessageBox>([&](QMessageBox* box) {
+            told = box->windowTitle() + u'|' + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialog->findChild<QPushButton*>("ID_OK")->click();
+    });
+    setup->trigger();
+
+    EXPECT_EQ(told, "ｷﾘｺ|メニューの変更は次回起動時に有効になります");
+    // Applied at once: the directory box with the first directory, the
+    // colour, the font, the always-on-top mark.
+    EXPECT_FALSE(window.directoryBox()->isHidden());
+    EXPECT_EQ(window.directoryBox()->currentIndex(), 0);
+    EXPECT_EQ(window.contents().DirectoryFilter(), window.directoryBox()->itemText(0));
+    auto* delegate = qobject_cast<kiri::widgets::ContentsDelegate*>(window.list()->itemDelegate());
+    EXPECT_EQ(delegate->colours().background, QColor(1, 2, 3));
+    const qint16 stored = kiri::widgets::StoredFontSize::Of(chosen);
+    EXPECT_EQ(window.list()->font().pixelSize(), -stored);
+    EXPECT_TRUE(window.alwaysOnTopChecked());
+    // The window kind waits for the next start.
+    EXPECT_EQ(window.settings().MenuType, 0);
+
+    window.closeSequence();
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "Flags", "SubDirFlag"), "1");
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "Flags", "MenuType"), "0");
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "Flags", "TopFlag"), "1");
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "Color", "BackColor1"),
+              QString::number(0x030201));
+    EXPECT_EQ(kiri::app::ReadProfileString(profilePath(), "Fonts", "FontSize1"),
+              QString::number(stored));
 }
 
 TEST(CArchiverAppCommandLine, OptionsAndArchive) {

@@ -11,6 +11,7 @@
 #include "dialogs/CDirSelectDlg.h"
 #include "dialogs/CMakeDirDlg.h"
 #include "dialogs/COpenFileDlg.h"
+#include "dialogs/CSetupDlg.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "operations/CExtractProgressDlg.h"
 #include "operations/COverwriteDlg.h"
@@ -185,6 +186,12 @@ TEST(CaptionsFit, EveryCaptionOfEveryWindowFitsItsControl) {
     for (const auto& make : windows) {
         const auto window = make();
         clipped << Clipped(*window);
+    }
+    // The setup dialog, each of its pages shown.
+    for (const int page : {108, 110, 111, 112, 125, 126}) {
+        kiri::dialogs::CSetupDlg setup(kiri::app::Settings{}, profilePath, shortDirectory);
+        setup.selectPage(page);
+        clipped << Clipped(setup);
     }
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
 }

@@ -36,4 +36,20 @@ inline void answerNextModal(std::function<void(QWidget*)> answer) {
     timer->start();
 }
 
+// Runs `answer` on the next modal window of class T as soon as it is shown;
+// for dialogs that open one after the other, where the window that closes
+// may still be the modal one for a moment.
+template <class T> void answerNextModalOf(std::function<void(T*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
 } // namespace kiri::test

@@ -295,7 +295,7 @@ TEST(CViewerDlg, LookComesFromViewOptionWithItsDefaults) {
     const fs::path ini = configDir / "KIRI.INI";
     // Blue text (0x00BBGGRR) on pale yellow, tab size 8.
     writeFile(ini, "[ViewOption]\nBackColor=12648447\nTextColor=16711680\nFontName=VL Gothic\n"
-                   "FontSize=20\nTabSize=8\n");
+                   "FontSize=-20\nTabSize=8\n");
     kiri::app::ProfileFile profile(QString::fromStdString(ini.string()));
     profile.Reload();
     ViewerOptions options;
