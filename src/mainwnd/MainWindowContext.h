@@ -48,6 +48,12 @@ struct MainWindowContext {
     ViewersFactory viewers = {};
     // Empty: programs start detached (DetachedProgramStarter).
     StarterFactory starter = {};
+    // The setup dialog over `window`, its result applied there; empty: the
+    // option settings command does nothing.
+    std::function<void(QWidget* window)> openSetup = {};
+    // The association dialog over `window` for `extension` (the first marked
+    // entry's, or empty); empty: the association command does nothing.
+    std::function<void(QWidget* window, const QString& extension)> openAssociations = {};
 };
 
 } // namespace kiri::mainwnd
