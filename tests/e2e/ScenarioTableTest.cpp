@@ -550,7 +550,7 @@ TEST_P(ScenarioTableTest, GoesAsWritten) {
     app::CArchiverApp program(
         door, commandLine,
         {Q(temp / "config" / "kiri" / "KIRI.INI"), Q(temp / "slots"), Q(temp / "tmp"), {}});
-    CButtonMainDlg& window = program.buttonWindow();
+    mainwnd::MainWindowBase& window = program.mainWindow();
 
     QStringList failures;
     QStringList shown;
