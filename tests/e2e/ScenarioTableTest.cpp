@@ -17,6 +17,7 @@
 #include "e2e/UserDriver.h"
 #include "lha/CommandInterpreter.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "mainwnd/CMenuMainDlg.h"
 #include "startup/CArchiverApp.h"
 #include "support/Files.h"
 #include "support/QtTestEnvironment.h"
@@ -193,6 +194,18 @@ QString versionShown(CButtonMainDlg&) {
     return caption == QStringLiteral("Ver " KIRI_VERSION)
                ? QString()
                : QStringLiteral("the version panel reads \"%1\"").arg(caption);
+}
+
+// KIRI.INI asking for the menu window.
+const std::map<std::string, std::string> MenuWindowSettings = {
+    {"config/kiri/KIRI.INI",
+     "[IniNew]\nNewFlag=Yes\n[Flags]\nMenuType=0\nUnpackFlag=1\nEndFlag=1\nFontFlag=1\n"
+     "ViewFlag=1\n"}};
+
+QString menuWindowRuns(mainwnd::MainWindowBase& window) {
+    return qobject_cast<mainwnd::CMenuMainDlg*>(&window)
+               ? QString()
+               : QStringLiteral("%1 runs").arg(window.metaObject()->className());
 }
 
 std::vector<Scenario> Scenarios() {
@@ -447,6 +460,60 @@ std::vector<Scenario> Scenarios() {
          {RightClick("IDC_PACK"), Expect("the window menu", menuShown), Key(Qt::Key_Escape),
           Expect("the menu closed, the window open", menuClosedWindowOpen)},
          {.shown = Members}},
+
+        // The menu window (MenuType=0) through its menus and tool buttons, and
+        // the Ctrl accelerators in both windows.
+        {"MenuWindowOpensThroughItsFileMenu",
+         {.files = MenuWindowSettings},
+         {ExpectIn("the menu window runs", menuWindowRuns), Key(Qt::Key_F, Qt::AltModifier),
+          Key(Qt::Key_O), ChooseFile(arc)},
+         {.shown = Members}},
+        {"MenuWindowExtractsThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_E),
+          ChooseDirectory("@/out"), Extracted(1)},
+         {.trees = {{"out", {{"k.aaa", K}}}}}},
+        {"MenuWindowDeletesThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_D),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}, .shown = without(Members, "k.aaa")}},
+        {"MenuWindowToolButtonsMarkAllAndExtract",
+         {arc, MenuWindowSettings},
+         {Click("SELALL"), Click("UNPACK"), ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"MenuWindowEndsFromItsFileMenu",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_F, Qt::AltModifier), Key(Qt::Key_X)},
+         {.ended = true}},
+        {"CtrlAAndCtrlEExtractInTheButtonWindow",
+         {arc},
+         {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_E, Qt::ControlModifier),
+          ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"CtrlAAndCtrlEExtractInTheMenuWindow",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_E, Qt::ControlModifier),
+          ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"CtrlDDeletesInTheMenuWindow",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_D, Qt::ControlModifier),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}}},
+        // Ctrl+V views from the list; inside the viewer it pastes (the text
+        // copied there doubles) and the edit goes back at the close.
+        {"CtrlVInTheViewerPastesRatherThanViewing",
+         {arc},
+         {ClickEntry("m.txt"), Key(Qt::Key_V, Qt::ControlModifier),
+          Answer("CViewerDlg",
+                 {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_C, Qt::ControlModifier),
+                  Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_V, Qt::ControlModifier),
+                  Click("IDC_END")}),
+          Key(Qt::Key_Escape), Answer("CUpdateConfirmDlg", {Click("IDC_COMMAND3D1")})},
+         {.archives = {{arc, Members, {{"m.txt", M + M}}}}, .ended = true}},
     };
 }
 
