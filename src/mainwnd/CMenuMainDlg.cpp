@@ -18,6 +18,7 @@ namespace {
 
 struct ToolDescription {
     const char* name; // the pictures' name
+    const char* tip;  // what the button does, shown over it
     int id;
     int command;
     bool enabled;
@@ -25,15 +26,15 @@ struct ToolDescription {
 
 // In template order, left to right.
 constexpr std::array<ToolDescription, MenuWindowLayout::ToolCount> Tools = {{
-    {"END", 102, CMenuMainDlg::Exit, true},
-    {"OPEN", 101, CMenuMainDlg::FileOpen, true},
-    {"UNPACK", 215, CMenuMainDlg::Extract, false},
-    {"PACK", 216, CMenuMainDlg::Pack, true},
-    {"DELETE", 217, CMenuMainDlg::Delete, false},
-    {"VIEW", 218, CMenuMainDlg::View, false},
-    {"SELALL", 219, CMenuMainDlg::SelectAll, false},
-    {"SORT", 221, CMenuMainDlg::Sort, false},
-    {"HELP", 220, CMenuMainDlg::HelpContents, true},
+    {"END", "終了", 102, CMenuMainDlg::Exit, true},
+    {"OPEN", "開く", 101, CMenuMainDlg::FileOpen, true},
+    {"UNPACK", "解凍", 215, CMenuMainDlg::Extract, false},
+    {"PACK", "圧縮", 216, CMenuMainDlg::Pack, true},
+    {"DELETE", "削除", 217, CMenuMainDlg::Delete, false},
+    {"VIEW", "閲覧", 218, CMenuMainDlg::View, false},
+    {"SELALL", "全選択", 219, CMenuMainDlg::SelectAll, false},
+    {"SORT", "ソート", 221, CMenuMainDlg::Sort, false},
+    {"HELP", "ヘルプ", 220, CMenuMainDlg::HelpContents, true},
 }};
 
 // The commands of the accelerators, by their position in AccKey.
@@ -133,6 +134,7 @@ void CMenuMainDlg::createToolBar() {
         auto* button = new viewers::ViewerToolButton(name, this, QStringLiteral("tool"));
         button->setObjectName(name);
         button->setProperty("controlId", tool.id);
+        button->setToolTip(QString::fromUtf8(tool.tip));
         button->setEnabled(tool.enabled);
         button->resize(button->sizeHint());
         const int command = tool.command;

@@ -133,7 +133,8 @@ void MainWindowBase::initialise() {
         return;
     }
     initialised_ = true;
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon2.xpm"))));
+    const QPixmap icon(QStringLiteral(":/icon2.xpm"));
+    setWindowIcon(QIcon(icon));
 
     app::SettingsStore store(context_.profile);
     context_.profile.Reload();
@@ -147,6 +148,9 @@ void MainWindowBase::initialise() {
     setTopChecked(options_.KeepOnTopWhenMinimised());
 
     place();
+    if (icon.isNull() && kind_ == app::MainWindowKind::PullDownMenu) {
+        showError(QStringLiteral("アイコンをロードできません"), ProgramTitle, false);
+    }
     workDirectory_ =
         std::make_unique<app::WorkDirectory>(context_.slot.InstanceNumber(), context_.workParent);
     contents_ = std::make_unique<contents::ContentsList>(context_.door, settings_, *this,

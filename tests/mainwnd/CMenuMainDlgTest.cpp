@@ -306,14 +306,19 @@ TEST_F(CMenuMainDlgTest, MenuAndToolBarAsTheWindowStarts) {
     EXPECT_EQ(menus, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&R)", "ｿｰﾄ(&S)", "関連付け(&L)", "設定(&O)",
                                   "ﾍﾙﾌﾟ(&H)"}));
 
-    const std::pair<const char*, int> tools[] = {{"END", 102},    {"OPEN", 101},   {"UNPACK", 215},
-                                                 {"PACK", 216},   {"DELETE", 217}, {"VIEW", 218},
-                                                 {"SELALL", 219}, {"SORT", 221},   {"HELP", 220}};
-    for (const auto& [name, id] : tools) {
-        auto* tool = window->toolButton(QString::fromLatin1(name));
-        ASSERT_NE(tool, nullptr) << name;
-        EXPECT_EQ(tool->property("controlId").toInt(), id) << name;
-        EXPECT_EQ(tool->State(), tool->isEnabled() ? "U" : "X") << name;
+    struct Tool {
+        const char* name;
+        int id;
+        const char* tip;
+    } tools[] = {{"END", 102, "終了"},      {"OPEN", 101, "開く"},   {"UNPACK", 215, "解凍"},
+                 {"PACK", 216, "圧縮"},     {"DELETE", 217, "削除"}, {"VIEW", 218, "閲覧"},
+                 {"SELALL", 219, "全選択"}, {"SORT", 221, "ソート"}, {"HELP", 220, "ヘルプ"}};
+    for (const Tool& t : tools) {
+        auto* tool = window->toolButton(QString::fromLatin1(t.name));
+        ASSERT_NE(tool, nullptr) << t.name;
+        EXPECT_EQ(tool->property("controlId").toInt(), t.id) << t.name;
+        EXPECT_EQ(tool->State(), tool->isEnabled() ? "U" : "X") << t.name;
+        EXPECT_EQ(tool->toolTip(), QString::fromUtf8(t.tip)) << t.name;
     }
     for (const char* panel : {"IDC_FILESIZE", "IDC_FILESEL", "IDC_PANEL3D1", "IDC_PANEL3D4"}) {
         auto* found = window->findChild<widgets::Panel3D*>(QString::fromLatin1(panel));
@@ -338,6 +343,26 @@ TEST_F(CMenuMainDlgTest, MenuAndToolBarAsTheWindowStarts) {
     EXPECT_FALSE(window->isTopmost());
     window->runCommand(CMenuMainDlg::AlwaysOnTop);
     EXPECT_FALSE(window->alwaysOnTopChecked());
+}
+
+TEST_F(CMenuMainDlgTest, ControlsFollowTheLayoutAndEnterOnAToolDoesNothing) {
+    auto window = open(Q(archive));
+    window->resize(420, 600);
+    QCoreApplication::processEvents();
+    const MenuWindowLayout layout = window->currentLayout();
+    const QPoint below(0, window->menuBar()->height());
+    EXPECT_EQ(window->list()->geometry(), layout.list.translated(below));
+    EXPECT_EQ(window->findChild<widgets::Panel3D*>("IDC_FILESIZE")->geometry(),
+              layout.archiveTotals.translated(below));
+    EXPECT_EQ(window->toolButton("SORT")->geometry(), layout.tools[7].translated(below));
+    EXPECT_EQ(window->toolButton("SORT")->size(), QSize(24, 24));
+
+    // Enter on a tool button presses nothing; Esc closes the window.
+    window->toolButton("SELALL")->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(window->contents().MarkedCount(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->hasEnded());
 }
 
 TEST_F(CMenuMainDlgTest, CommandStatesAfterEachKindOfListing) {
