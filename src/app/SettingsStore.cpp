@@ -363,11 +363,10 @@ void SettingsStore::ApplyColourDefaults(MainWindowKind kind, Settings& settings,
     if (settings.BackColor2 == 0) {
         settings.BackColor2 = background;
     }
-    if (kind == MainWindowKind::PullDownMenu) {
-        if (settings.SelColor1 == 0) {
-            settings.SelColor1 = environment.highlightColor;
-        }
-        settings.SelColor2 = settings.SelColor1;
+    // The menu window tests its own selection colour, so that a black
+    // SelColor1 does not reset a SelColor2 chosen in setup.
+    if (kind == MainWindowKind::PullDownMenu && settings.SelColor2 == 0) {
+        settings.SelColor2 = environment.highlightColor;
     }
 }
 

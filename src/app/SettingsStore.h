@@ -40,8 +40,7 @@ public:
     void LoadOldLayoutSettings(MainWindowKind kind, Settings& settings) const;
 
     // Replaces a background colour of 0 by the screen-height default; the menu
-    // window also replaces a SelColor1 of 0 by the highlight colour and copies
-    // SelColor1 into SelColor2.
+    // window also replaces a SelColor2 of 0 by the highlight colour.
     static void ApplyColourDefaults(MainWindowKind kind, Settings& settings,
                                     const SettingsEnvironment& environment);
     // 15793151 (0x00F0FBFF) above 400 pixels, else 16777215 (white).

@@ -65,6 +65,14 @@ void HelpWindow::showTopic(int contextNumber) {
     instance().open(topicUrl(contextNumber));
 }
 
+QUrl HelpWindow::usingHelpUrl() {
+    return QUrl(QStringLiteral("qrc:/help/usinghelp.html"));
+}
+
+void HelpWindow::showUsingHelp() {
+    instance().open(usingHelpUrl());
+}
+
 void HelpWindow::closeHelp() {
     if (helpWindow()) {
         helpWindow()->close();

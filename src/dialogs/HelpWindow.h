@@ -18,6 +18,9 @@ public:
 
     static void showContents();
     static void showTopic(int contextNumber);
+    // The page on using the help window.
+    static void showUsingHelp();
+    static QUrl usingHelpUrl();
     // Closes the window if it was opened; called at shutdown.
     static void closeHelp();
     // The window if it exists (tests read what it shows).

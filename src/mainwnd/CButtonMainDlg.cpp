@@ -1,96 +1,28 @@
 #include "mainwnd/CButtonMainDlg.h"
 
-#include "app/CAboutDlg.h"
-#include "app/InstanceSlots.h"
-#include "app/LibraryReason.h"
-#include "app/SettingsStore.h"
-#include "app/WorkDirectory.h"
-#include "contents/ArchiveEntry.h"
-#include "contents/CSortDlg.h"
 #include "contents/ContentsList.h"
 #include "contents/ContentsListView.h"
-#include "contents/DirectoryBoxDelegate.h"
-#include "dialogs/CAssociateDlg.h"
-#include "dialogs/COpenFileDlg.h"
-#include "dialogs/CSetupDlg.h"
-#include "dialogs/HelpWindow.h"
-#include "operations/ArchiveOperations.h"
-#include "operations/ContentsOperationWindow.h"
-#include "operations/MessageBoxPrompts.h"
-#include "operations/UnsavedArchiveRescue.h"
-#include "viewers/DetachedProgramStarter.h"
-#include "viewers/EntryViewers.h"
-#include "viewers/ViewRunOperation.h"
-#include "widgets/ContentsDelegate.h"
 #include "widgets/DialogUnits.h"
-#include "widgets/MessageBox.h"
 #include "widgets/Panel3D.h"
-#include "widgets/Resources.h"
-#include "widgets/StoredFontSize.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
-#include <QWindow>
-#include <cstdio>
 
 namespace kiri::mainwnd {
 
-namespace {
-
-const QString ProgramTitle = QStringLiteral("ｷﾘｺ");
-
-quint32 toSettingColour(const QColor& colour) {
-    return quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
-}
-
-app::SettingsEnvironment environmentFor(const QString& programPath) {
-    app::SettingsEnvironment environment;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        environment.screenHeight = screen->geometry().height();
-    }
-    environment.highlightColor =
-        toSettingColour(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
-    environment.programPath = programPath;
-    return environment;
-}
-
-} // namespace
-
 CButtonMainDlg::CButtonMainDlg(MainWindowContext context, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      context_(std::move(context)) {
-    widgets::PrepareResources();
+    : MainWindowBase(std::move(context), app::MainWindowKind::ButtonPanel, parent) {
     setObjectName(QStringLiteral("CButtonMainDlg"));
     setProperty("controlId", 101);
-    setWindowTitle(ProgramTitle);
-    setFont(widgets::dialogFont());
-    setSizeGripEnabled(false);
     const auto units = widgets::DialogUnits::of(font());
-    bx_ = units.bx;
-    by_ = units.by;
     createControls();
     createWindowMenu();
     resize(units.x(246), units.y(150));
 }
 
-CButtonMainDlg::~CButtonMainDlg() {
-    shutdown(false);
-}
+CButtonMainDlg::~CButtonMainDlg() = default;
 
 void CButtonMainDlg::createControls() {
     using widgets::nameControl;
@@ -134,19 +66,7 @@ void CButtonMainDlg::createControls() {
     nameControl(archiveTotals_, "IDC_FILESIZE", 111);
     archiveTotals_->setCaption(contents::ContentsList::ArchiveTotalsText(0, 0));
 
-    list_ = new contents::ContentsListView(this);
-    list_->setObjectName(QStringLiteral("ContentsList"));
-    list_->setProperty("controlId", 112);
-    delegate_ = new widgets::ContentsDelegate(list_);
-    list_->setItemDelegate(delegate_);
-
-    directoryBox_ = new QComboBox(this);
-    directoryBox_->setObjectName(QStringLiteral("DirectoryBox"));
-    directoryBox_->setProperty("controlId", 120);
-    directoryBox_->setEditable(false);
-    directoryDelegate_ = new contents::DirectoryBoxDelegate(directoryBox_, directoryBox_);
-    directoryBox_->setItemDelegate(directoryDelegate_);
-    directoryBox_->hide();
+    createListControls();
 
     // The status panels and frames are not in the tab order.
     for (QWidget* panel :
@@ -159,23 +79,17 @@ void CButtonMainDlg::createControls() {
         setTabOrder(buttons_[i - 1], buttons_[i]);
     }
 
-    // Extract, pack, delete and view are bound in initialise(), once the
-    // operations exist.
-    // The open command runs the pending-change checks (pendingChangesAllowClosing)
-    // before its dialog and clears the work directory after the listing.
-    connect(open_, &QPushButton::clicked, this, [this] { contents_->OpenArchive(); });
-    connect(selAll_, &QPushButton::clicked, this, [this] { contents_->MarkAllEntries(); });
-    connect(sort_, &QPushButton::clicked, this, &CButtonMainDlg::onSort);
+    // The commands reach the operations once initialise() has made them.
+    connect(open_, &QPushButton::clicked, this, &CButtonMainDlg::openCommand);
+    connect(unpack_, &QPushButton::clicked, this, &CButtonMainDlg::extractCommand);
+    connect(pack_, &QPushButton::clicked, this, &CButtonMainDlg::packCommand);
+    connect(erase_, &QPushButton::clicked, this, &CButtonMainDlg::deleteCommand);
+    connect(view_, &QPushButton::clicked, this, &CButtonMainDlg::viewEntry);
+    connect(selAll_, &QPushButton::clicked, this, &CButtonMainDlg::selectAllCommand);
+    connect(sort_, &QPushButton::clicked, this, &CButtonMainDlg::sortCommand);
     connect(end_, &QPushButton::clicked, this, &CButtonMainDlg::closeSequence);
-    connect(directoryBox_, &QComboBox::activated, this, &CButtonMainDlg::onDirectoryChosen);
 
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [] { dialogs::HelpWindow::showContents(); });
-    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        QWidget* focus = focusWidget() ? focusWidget() : this;
-        openWindowMenu(focus->mapToGlobal(QPoint(0, 0)));
-    });
+    createWindowKeys();
 }
 
 void CButtonMainDlg::createWindowMenu() {
@@ -197,92 +111,7 @@ void CButtonMainDlg::createWindowMenu() {
     topAction_->setCheckable(true);
 }
 
-void CButtonMainDlg::initialise() {
-    if (initialised_) {
-        return;
-    }
-    initialised_ = true;
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon2.xpm"))));
-
-    app::SettingsStore store(context_.profile);
-    context_.profile.Reload();
-    reportSettingsWrite(store.ChooseSettingsSource(app::MainWindowKind::ButtonPanel, settings_,
-                                                   environmentFor(context_.programPath)));
-    app::SettingsStore::ApplyColourDefaults(app::MainWindowKind::ButtonPanel, settings_,
-                                            environmentFor(context_.programPath));
-    applyListLook();
-    topChecked_ = options_.KeepOnTopWhenMinimised();
-    topAction_->setChecked(topChecked_);
-
-    place();
-    workDirectory_ =
-        std::make_unique<app::WorkDirectory>(context_.slot.InstanceNumber(), context_.workParent);
-    contents_ = std::make_unique<contents::ContentsList>(context_.door, settings_, *this,
-                                                         workDirectory_->FilesystemPath());
-    list_->setModel(&contents_->model());
-    list_->setSelectionModel(&contents_->selection());
-    layoutControls();
-
-    prompts_ = context_.prompts
-                   ? context_.prompts(this, context_.profile.path())
-                   : std::make_unique<operations::MessageBoxPrompts>(this, context_.profile.path());
-    operationWindow_ = std::make_unique<operations::ContentsOperationWindow>(
-        *contents_, *this,
-        [this](bool on) {
-            open_->setEnabled(on);
-            end_->setEnabled(on);
-        },
-        [this](bool on) { setEscapeCloses(on); });
-    operations_ = std::make_unique<operations::ArchiveOperations>(
-        context_.door, settings_, *operationWindow_, *prompts_, app::MainWindowKind::ButtonPanel);
-    connect(unpack_, &QPushButton::clicked, this, [this] { operations_->ExtractCommand(); });
-    connect(pack_, &QPushButton::clicked, this, [this] { operations_->PackCommand(); });
-    connect(erase_, &QPushButton::clicked, this, [this] { operations_->DeleteCommand(); });
-    if (context_.viewers) {
-        viewers_ = context_.viewers(this);
-        starter_ = context_.starter ? context_.starter()
-                                    : std::make_unique<viewers::DetachedProgramStarter>();
-        viewRun_ = std::make_unique<viewers::ViewRunOperation>(
-            context_.door, settings_, *operationWindow_, *prompts_, operations_->Viewed(),
-            *viewers_, *starter_);
-    }
-    connect(view_, &QPushButton::clicked, this, &CButtonMainDlg::viewEntry);
-    list_->viewport()->installEventFilter(this);
-
-    if (!context_.commandLine.isEmpty()) {
-        contents_->OpenCommandLineArchive(context_.commandLine);
-    }
-    refreshTitle();
-    list_->setFocus();
-}
-
-bool CButtonMainDlg::startsMinimised() const {
-    return options_.StartMinimised() && context_.commandLine.isEmpty();
-}
-
-void CButtonMainDlg::applyListLook() {
-    list_->setFont(widgets::StoredFontSize::ListFont(settings_.FontName1, settings_.FontSize1));
-
-    widgets::ListColours colours;
-    colours.text = widgets::ListColours::fromSetting(settings_.FontColor1);
-    colours.background = widgets::ListColours::fromSetting(settings_.BackColor1);
-    colours.selection = widgets::ListColours::fromSetting(settings_.SelColor1);
-    delegate_->setColours(colours);
-    directoryDelegate_->setColours(colours);
-
-    QPalette palette = list_->palette();
-    palette.setColor(QPalette::Base, colours.background);
-    palette.setColor(QPalette::Text, colours.text);
-    list_->setPalette(palette);
-    if (QAbstractItemView* popup = directoryBox_->view()) {
-        QPalette popupPalette = popup->palette();
-        popupPalette.setColor(QPalette::Base, colours.background);
-        popup->setPalette(popupPalette);
-    }
-    list_->relayout();
-}
-
-void CButtonMainDlg::place() {
+QSize CButtonMainDlg::startSize() {
     int width = settings_.ButtonW;
     int height = settings_.ButtonH;
     if (width <= 0 || height <= 0) {
@@ -292,19 +121,7 @@ void CButtonMainDlg::place() {
         settings_.ButtonW = qint16(width);
         settings_.ButtonH = qint16(height);
     }
-    const int offset = 25 * context_.slot.InstanceNumber();
-    QPoint topLeft;
-    if (options_.RestoreWindowPlace()) {
-        topLeft = QPoint(settings_.MainL + offset, settings_.MainT + offset);
-    } else {
-        QRect screen(0, 0, 1024, 768);
-        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-            screen = primary->geometry();
-        }
-        topLeft = QPoint(screen.left() + (screen.width() - width) / 2 + offset,
-                         screen.top() + (screen.height() - height) / 2 + offset);
-    }
-    setGeometry(QRect(topLeft, QSize(width, height)));
+    return {width, height};
 }
 
 ButtonPanelLayout CButtonMainDlg::currentLayout() const {
@@ -336,79 +153,32 @@ void CButtonMainDlg::layoutControls() {
     listFrame_->lower();
 }
 
-void CButtonMainDlg::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (!isMinimized()) {
-        updateTopmost(false);
+void CButtonMainDlg::setOpenAndEndEnabled(bool on) {
+    open_->setEnabled(on);
+    end_->setEnabled(on);
+}
+
+bool CButtonMainDlg::opensWindowMenu(const QWidget* target) const {
+    bool allowed = target == buttonFrame_ || target == markedTotals_ || target == archiveTotals_;
+    for (QPushButton* button : buttons_) {
+        allowed = allowed || target == button;
     }
-    layoutControls();
-}
-
-bool CButtonMainDlg::isTopmost() const {
-    const QWindow* window = windowHandle();
-    return window && window->flags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
-void CButtonMainDlg::setTopmost(bool on) {
-    if (QWindow* window = windowHandle(); window && isTopmost() != on) {
-        window->setFlag(Qt::WindowStaysOnTopHint, on);
-    }
-}
-
-void CButtonMainDlg::updateTopmost(bool minimising) {
-    if (minimising) {
-        setTopmost(topChecked_ || options_.KeepOnTopWhenMinimised());
-        if (options_.KeepOnTopWhenMinimised()) {
-            topChecked_ = true;
-            topAction_->setChecked(true);
-        }
-    } else {
-        setTopmost(false);
-    }
-}
-
-QString CButtonMainDlg::titleFor(bool minimised) const {
-    QString path = contents_ ? contents_->ArchivePath() : contents::ContentsList::NewArchiveName;
-    if (minimised) {
-        path = QFileInfo(path).fileName();
-    }
-    return contents::ContentsList::CaptionFor(path);
-}
-
-void CButtonMainDlg::refreshTitle() {
-    setWindowTitle(titleFor(isMinimized()));
-}
-
-void CButtonMainDlg::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        updateTopmost(isMinimized());
-        refreshTitle();
-    } else if (event->type() == QEvent::ActivationChange) {
-        windowActive_ = isActiveWindow();
-        delegate_->setWindowActive(windowActive_);
-        directoryDelegate_->setWindowActive(windowActive_);
-        if (list_->model() && list_->model()->rowCount() > 0) {
-            list_->viewport()->update();
-        }
-    }
+    return allowed;
 }
 
 void CButtonMainDlg::runCommand(int command) {
     switch (command) {
-    case HelpContents:
-        dialogs::HelpWindow::showContents();
-        break;
     case OptionSettings:
-        runSetup();
+        optionSettingsCommand();
         break;
-    case VersionInformation: {
-        app::CAboutDlg about(this);
-        about.exec();
+    case HelpContents:
+        helpContentsCommand();
         break;
-    }
     case Associations:
-        associateCommand();
+        associationsCommand();
+        break;
+    case VersionInformation:
+        versionCommand();
         break;
     case AlwaysOnTop:
         // Only the minimised window toggles; TopFlag stays as it is.
@@ -418,7 +188,7 @@ void CButtonMainDlg::runCommand(int command) {
         }
         // The menu flips a checkable action by itself; the mark follows the
         // command's own state.
-        topAction_->setChecked(topChecked_);
+        setTopChecked(topChecked_);
         break;
     default:
         break;
@@ -426,230 +196,19 @@ void CButtonMainDlg::runCommand(int command) {
     focusList();
 }
 
-void CButtonMainDlg::associateCommand() {
-    QString name;
-    if (contents_) {
-        const auto marked = contents_->MarkedEntries();
-        if (!marked.empty()) {
-            name = contents::EntryFileName(*marked.front());
+void CButtonMainDlg::runAccelerator(int index) {
+    // Open, extract, pack, delete, view, mark all, sort: their buttons,
+    // pressed only while enabled; then the two window menu commands.
+    if (index >= 0 && index < 7) {
+        QPushButton* button = buttons_[size_t(index)];
+        if (button->isEnabled()) {
+            button->click();
         }
+    } else if (index == 7) {
+        runCommand(Associations);
+    } else if (index == 8) {
+        runCommand(OptionSettings);
     }
-    dialogs::CAssociateDlg::Run(this, name, context_.profile.path());
-}
-
-void CButtonMainDlg::runSetup() {
-    const auto changes =
-        dialogs::CSetupDlg::Run(this, settings_, context_.profile.path(), QDir::currentPath());
-    if (changes) {
-        applySetup(*changes);
-    }
-}
-
-void CButtonMainDlg::applySetup(const dialogs::SetupChanges& changes) {
-    if (changes.menuType) {
-        dialogs::CSetupDlg::TellMenuChange(this);
-    }
-    if (changes.subDirectory) {
-        layoutControls();
-        if (options_.ShowBySubdirectory()) {
-            contents_->ShowFirstDirectory();
-        } else {
-            contents_->ShowAllEntries();
-        }
-    }
-    topChecked_ = options_.KeepOnTopWhenMinimised();
-    topAction_->setChecked(topChecked_);
-    // The list is measured and drawn anew in the new font and colours.
-    applyListLook();
-    setListExtent(contents_->store().LongestLine());
-    update();
-}
-
-void CButtonMainDlg::openWindowMenu(const QPoint& globalPosition) {
-    windowMenu_->popup(globalPosition);
-}
-
-void CButtonMainDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        // A right click opens the menu over the button panel and the totals
-        // panels only; the list keeps its right button for dragging out.
-        QWidget* target = childAt(event->pos());
-        bool allowed =
-            target == buttonFrame_ || target == markedTotals_ || target == archiveTotals_;
-        for (QPushButton* button : buttons_) {
-            allowed = allowed || target == button;
-        }
-        if (!allowed) {
-            event->ignore();
-            return;
-        }
-    }
-    openWindowMenu(event->globalPos());
-    event->accept();
-}
-
-void CButtonMainDlg::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Escape) {
-        if (escapeCloses_) {
-            closeSequence();
-        }
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QWidget* focus = focusWidget();
-        if (focus == directoryBox_) {
-            directoryBox_->hidePopup();
-            onDirectoryChosen(directoryBox_->currentIndex());
-        } else if (auto* button = qobject_cast<QPushButton*>(focus)) {
-            if (button->isEnabled()) {
-                button->click();
-            }
-        } else if (focus == list_ && contents_ && contents_->MarkedCount() > 0) {
-            // Shift+Enter views the first marked entry, Enter runs it.
-            if (event->modifiers() & Qt::ShiftModifier) {
-                viewEntry();
-            } else {
-                runEntry();
-            }
-        }
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Menu) {
-        QWidget* focus = focusWidget() ? focusWidget() : this;
-        openWindowMenu(focus->mapToGlobal(QPoint(0, 0)));
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CButtonMainDlg::viewEntry() {
-    if (viewRun_) {
-        viewRun_->ViewEntry();
-    }
-}
-
-void CButtonMainDlg::runEntry() {
-    if (viewRun_) {
-        viewRun_->RunEntry();
-    }
-}
-
-void CButtonMainDlg::rightButtonReleased() {
-    if (contents_ && contents_->MarkedCount() > 0) {
-        viewEntry();
-    }
-}
-
-void CButtonMainDlg::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        rightButtonReleased();
-    }
-    QDialog::mouseReleaseEvent(event);
-}
-
-bool CButtonMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (!list_ || watched != list_->viewport()) {
-        return QDialog::eventFilter(watched, event);
-    }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
-        rightButtonReleased();
-    } else if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton &&
-               list_->indexAt(mouse->position().toPoint()).isValid()) {
-        // A double click on an entry runs the first marked one, which need
-        // not be the one clicked; none marked (a Ctrl double click) does nothing.
-        runEntry();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CButtonMainDlg::reject() {
-    if (escapeCloses_) {
-        closeSequence();
-    }
-}
-
-void CButtonMainDlg::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    closeSequence();
-}
-
-void CButtonMainDlg::closeSequence() {
-    if (!pendingChangesAllowClosing()) {
-        return;
-    }
-    done(1);
-}
-
-void CButtonMainDlg::done(int result) {
-    shutdown(true);
-    QDialog::done(result);
-}
-
-void CButtonMainDlg::shutdown(bool interactive) {
-    if (shutDown_ || !initialised_) {
-        return;
-    }
-    shutDown_ = true;
-    const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
-    if (normal.isValid()) {
-        settings_.MainT = qint16(normal.top());
-        settings_.MainL = qint16(normal.left());
-        settings_.ButtonW = qint16(normal.width());
-        settings_.ButtonH = qint16(normal.height());
-    }
-    app::SettingsStore store(context_.profile);
-    const auto written = store.SaveSettingsAtExit(app::MainWindowKind::ButtonPanel, settings_,
-                                                  app::SettingsStore::InstDir(context_.programPath),
-                                                  context_.slot.AnotherCopySharesSettings());
-    if (interactive) {
-        reportSettingsWrite(written);
-    }
-    if (workDirectory_) {
-        // Ended without the save question (a termination signal): a changed
-        // new archive is copied out before its directory goes.
-        if (operations_ && operations_->ArchiveModified()) {
-            if (const auto kept = operations::RescueUnsavedArchive(
-                    workDirectory_->FilesystemPath(), operations::DefaultRecoveryDirectory())) {
-                std::fprintf(stderr, "kiri: the new archive was not saved; it is kept as %s\n",
-                             kept->c_str());
-            }
-        }
-        workDirectory_->Remove();
-    }
-    dialogs::HelpWindow::closeHelp();
-}
-
-void CButtonMainDlg::reportSettingsWrite(const app::ProfileWriteResult& result) {
-    if (result.ok) {
-        return;
-    }
-    widgets::MessageBox::Options options;
-    options.objectName = QStringLiteral("SettingsWarning");
-    widgets::MessageBox::Run(
-        this, QMessageBox::Warning, ProgramTitle,
-        QStringLiteral("設定ファイルを書き込めません。設定は保存されません。\n") +
-            context_.profile.path() + u'\n' + app::LibraryReason::Japanese(result.error),
-        QMessageBox::Ok, options);
-}
-
-void CButtonMainDlg::onSort() {
-    contents::CSortDlg dialog(settings_.Sort1, settings_.Sort2, this);
-    if (dialog.exec() != 1) {
-        focusList();
-        return;
-    }
-    repaint();
-    contents_->ApplySortChoice(dialog.kind(), dialog.direction());
-}
-
-void CButtonMainDlg::onDirectoryChosen(int index) {
-    contents_->ShowDirectoryEntries(index, index >= 0 ? directoryBox_->itemText(index) : QString());
 }
 
 // --- contents::ContentsWindow
@@ -674,98 +233,6 @@ void CButtonMainDlg::setCommandStates(const contents::CommandStates& states) {
     apply(view_, states.view);
     apply(selAll_, states.selectAll);
     apply(sort_, states.sort);
-}
-
-void CButtonMainDlg::setCaption(const QString& caption) {
-    setWindowTitle(caption);
-}
-
-void CButtonMainDlg::setDirectoryItems(const QStringList& items) {
-    const QSignalBlocker quiet(directoryBox_);
-    directoryBox_->clear();
-    directoryBox_->addItems(items);
-    directoryBox_->setCurrentIndex(-1);
-}
-
-void CButtonMainDlg::selectDirectoryItem(int index) {
-    const QSignalBlocker quiet(directoryBox_);
-    directoryBox_->setCurrentIndex(index);
-}
-
-void CButtonMainDlg::setListExtent(const QString& longestLine) {
-    if (longestLine.isEmpty()) {
-        delegate_->setExtent(0);
-    } else {
-        const QFontMetrics metrics(list_->font());
-        delegate_->setExtent(metrics.horizontalAdvance(longestLine) + metrics.averageCharWidth());
-    }
-    list_->relayout();
-}
-
-void CButtonMainDlg::focusList() {
-    // Focusing the list brings its window back to the front when a closed
-    // progress or wait window had taken the activation, so the marks show
-    // in the active look again; an open modal dialog keeps it.
-    if (isVisible() && !isActiveWindow() && !isMinimized() && !QApplication::activeModalWidget() &&
-        QApplication::activeWindow() == nullptr) {
-        activateWindow();
-    }
-    list_->setFocus();
-}
-
-void CButtonMainDlg::setBusy(bool busy) {
-    if (busy) {
-        if (busyDepth_++ == 0) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
-    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
-        QApplication::restoreOverrideCursor();
-    }
-}
-
-void CButtonMainDlg::showError(const QString& text, const QString& title, bool beep) {
-    if (beep) {
-        QApplication::beep();
-    }
-    widgets::MessageBox::Options options;
-    options.objectName = QStringLiteral("ErrorBox");
-    widgets::MessageBox::Run(this, QMessageBox::Critical, title, text, QMessageBox::Ok, options);
-}
-
-void CButtonMainDlg::showWarning(const QString& text, const QString& title) {
-    QApplication::beep();
-    widgets::MessageBox::Options options;
-    options.objectName = QStringLiteral("WarningBox");
-    widgets::MessageBox::Run(this, QMessageBox::Warning, title, text, QMessageBox::Ok, options);
-}
-
-std::optional<contents::ArchiveChoice> CButtonMainDlg::chooseArchive(const QString& startDirectory,
-                                                                     bool dateOrder) {
-    dialogs::COpenFileDlg dialog(dialogs::COpenFileDlg::OpenArchive, startDirectory,
-                                 context_.profile.path(), this);
-    dialog.setDateOrder(dateOrder);
-    if (dialog.exec() != 1) {
-        return std::nullopt;
-    }
-    contents::ArchiveChoice choice;
-    choice.paths = dialog.selectedPaths();
-    choice.currentDir = dialog.currentDir();
-    choice.dateOrder = dialog.dateOrder();
-    return choice;
-}
-
-void CButtonMainDlg::startInstance(const QString& path) {
-    // Without a program (a window made by a test) no copy is started.
-    if (context_.programPath.isEmpty()) {
-        return;
-    }
-    QProcess::startDetached(context_.programPath, {path});
-}
-
-bool CButtonMainDlg::pendingChangesAllowClosing() {
-    // Edited copies are offered for packing back, then the changed new
-    // archive for saving; only the save question can hold the close or open.
-    return !operations_ || operations_->PendingChangesAllowClosing();
 }
 
 } // namespace kiri::mainwnd

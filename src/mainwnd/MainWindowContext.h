@@ -48,6 +48,12 @@ struct MainWindowContext {
     ViewersFactory viewers = {};
     // Empty: programs start detached (DetachedProgramStarter).
     StarterFactory starter = {};
+    // Runs in place of the setup dialog over `window` when set (tests that
+    // only follow a command's way); empty: the setup dialog, applied at once.
+    std::function<void(QWidget* window)> openSetup = {};
+    // Runs in place of the association dialog over `window` for `fileName`
+    // (the first marked entry's, or empty) when set; empty: the dialog.
+    std::function<void(QWidget* window, const QString& fileName)> openAssociations = {};
 };
 
 } // namespace kiri::mainwnd

@@ -4,7 +4,10 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
 #include "app/Version.h"
+#include "mainwnd/AcceleratorFilter.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "mainwnd/CMenuMainDlg.h"
+#include "startup/MainWindowChoice.h"
 #include "viewers/WindowEntryViewers.h"
 #include "widgets/Resources.h"
 
@@ -107,16 +110,31 @@ CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places pl
 
     profile_->Reload();
     menuType_ = SettingsStore::ReadStartMenuType(*profile_);
-    // The menu window comes later; its MenuType of 0 is kept in the settings
-    // and the button-panel window runs until then.
-    kind_ = MainWindowKind::ButtonPanel;
+    const MainWindowChoice choice = MainWindowChoice::FromProfile(*profile_);
+    kind_ = choice.kind;
+    menuTypeProblem_ = choice.problem;
 
     mainwnd::MainWindowContext context{door_,        *profile_,         *slot_,
                                        commandLine_, places.workParent, places.programPath};
     context.viewers = [profile = profile_.get()](QWidget* mainWindow) {
         return std::make_unique<viewers::WindowEntryViewers>(mainWindow, profile);
     };
-    buttonWindow_ = std::make_unique<mainwnd::CButtonMainDlg>(context);
+    if (kind_ == MainWindowKind::PullDownMenu) {
+        window_ = std::make_unique<mainwnd::CMenuMainDlg>(context);
+    } else {
+        window_ = std::make_unique<mainwnd::CButtonMainDlg>(context);
+    }
+    // Owned by the window; gone with it.
+    QApplication::instance()->installEventFilter(
+        new mainwnd::AcceleratorFilter(*window_, profile_->path()));
+}
+
+mainwnd::CButtonMainDlg& CArchiverApp::buttonWindow() {
+    return *qobject_cast<mainwnd::CButtonMainDlg*>(window_.get());
+}
+
+mainwnd::CMenuMainDlg& CArchiverApp::menuWindow() {
+    return *qobject_cast<mainwnd::CMenuMainDlg*>(window_.get());
 }
 
 CArchiverApp::~CArchiverApp() = default;
@@ -130,7 +148,7 @@ void CArchiverApp::EndOnTerminationSignals() {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) > 0) {
         }
-        buttonWindow_->done(1);
+        window_->done(1);
         // Leaves a file dialog's loop as well as the window's.
         QCoreApplication::exit(0);
     });
@@ -144,21 +162,24 @@ void CArchiverApp::EndOnTerminationSignals() {
 }
 
 void CArchiverApp::Start() {
-    buttonWindow_->initialise();
-    if (buttonWindow_->startsMinimised()) {
-        buttonWindow_->showMinimized();
+    window_->initialise();
+    if (window_->startsMinimised()) {
+        window_->showMinimized();
     } else {
-        buttonWindow_->show();
+        window_->show();
+    }
+    if (!menuTypeProblem_.isEmpty()) {
+        window_->showWarning(menuTypeProblem_, QStringLiteral("ｷﾘｺ"));
     }
 }
 
 int CArchiverApp::Run() {
     Start();
     // A termination signal during start-up has ended the window already.
-    if (buttonWindow_->hasEnded()) {
+    if (window_->hasEnded()) {
         return 1;
     }
-    return buttonWindow_->exec();
+    return window_->exec();
 }
 
 } // namespace kiri::app

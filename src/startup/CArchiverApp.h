@@ -9,8 +9,11 @@
 class QSocketNotifier;
 
 namespace kiri::mainwnd {
+class AcceleratorFilter;
 class CButtonMainDlg;
-}
+class CMenuMainDlg;
+class MainWindowBase;
+} // namespace kiri::mainwnd
 
 namespace kiri::app {
 
@@ -48,11 +51,14 @@ public:
     CArchiverApp(const CArchiverApp&) = delete;
     CArchiverApp& operator=(const CArchiverApp&) = delete;
 
-    // The window that runs. A MenuType of 0 asks for the menu window; until
-    // it is built the button-panel window runs in its place.
+    // The window that runs: the menu window for a MenuType of 0, else the
+    // button-panel window.
     MainWindowKind mainWindowKind() const { return kind_; }
     qint16 menuType() const { return menuType_; }
-    mainwnd::CButtonMainDlg& buttonWindow() { return *buttonWindow_; }
+    mainwnd::MainWindowBase& mainWindow() { return *window_; }
+    // The running window as its kind; only for the kind that runs.
+    mainwnd::CButtonMainDlg& buttonWindow();
+    mainwnd::CMenuMainDlg& menuWindow();
     const InstanceSlot& slot() const { return *slot_; }
 
     // Initialises the chosen window and runs it modally; returns its result.
@@ -70,7 +76,9 @@ private:
     QString commandLine_;
     std::unique_ptr<ProfileFile> profile_;
     std::unique_ptr<InstanceSlot> slot_;
-    std::unique_ptr<mainwnd::CButtonMainDlg> buttonWindow_;
+    std::unique_ptr<mainwnd::MainWindowBase> window_;
+    // Why MenuType did not choose a window; told once the window is up.
+    QString menuTypeProblem_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
     MainWindowKind kind_ = MainWindowKind::ButtonPanel;
     qint16 menuType_ = 1;

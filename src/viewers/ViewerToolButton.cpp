@@ -5,15 +5,15 @@
 namespace kiri::viewers {
 namespace {
 
-QPixmap picture(const QString& name, const char* state) {
-    return QPixmap(QStringLiteral(":/viewer/%1%2.xpm").arg(name, QLatin1String(state)));
+QPixmap picture(const QString& folder, const QString& name, const char* state) {
+    return QPixmap(QStringLiteral(":/%1/%2%3.xpm").arg(folder, name, QLatin1String(state)));
 }
 
 } // namespace
 
-ViewerToolButton::ViewerToolButton(const QString& name, QWidget* parent)
-    : QAbstractButton(parent), up_(picture(name, "U")), down_(picture(name, "D")),
-      focused_(picture(name, "F")), disabled_(picture(name, "X")) {
+ViewerToolButton::ViewerToolButton(const QString& name, QWidget* parent, const QString& folder)
+    : QAbstractButton(parent), up_(picture(folder, name, "U")), down_(picture(folder, name, "D")),
+      focused_(picture(folder, name, "F")), disabled_(picture(folder, name, "X")) {
     setFocusPolicy(Qt::TabFocus);
     setToolTip(name);
 }

@@ -8,11 +8,13 @@ namespace kiri::viewers {
 
 // A tool button of the text viewer drawn from four pictures named after it:
 // NAME + "U" (up), "D" (pressed), "F" (focused) and "X" (disabled), such as
-// ":/viewer/FINDNEXTU.xpm". Clicking it leaves the focus where it was.
+// ":/viewer/FINDNEXTU.xpm" (`folder` names another folder of pictures).
+// Clicking it leaves the focus where it was.
 class ViewerToolButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ViewerToolButton(const QString& name, QWidget* parent);
+    ViewerToolButton(const QString& name, QWidget* parent,
+                     const QString& folder = QStringLiteral("viewer"));
 
     // The picture the button shows now: "U", "D", "F" or "X".
     QString State() const;

@@ -202,11 +202,20 @@ TEST(SettingsStore, ColourDefaultsFollowTheScreenHeight) {
         EXPECT_EQ(settings.BackColor2, 255u);
         EXPECT_EQ(settings.SelColor1, 0u); // the button panel leaves the selection colour
     }
-    Settings menu;
-    menu.SelColor2 = 7;
-    SettingsStore::ApplyColourDefaults(MainWindowKind::PullDownMenu, menu, {480, 0x123456u, {}});
-    EXPECT_EQ(menu.SelColor1, 0x123456u);
-    EXPECT_EQ(menu.SelColor2, 0x123456u);
+    // The menu window tests its own selection colour: a black SelColor1
+    // leaves a SelColor2 chosen in setup alone.
+    struct SelCase {
+        quint32 sel1, sel2, sel1After, sel2After;
+    } selCases[] = {{0, 7, 0, 7}, {5, 0, 5, 0x123456u}, {0, 0, 0, 0x123456u}, {5, 7, 5, 7}};
+    for (const SelCase& c : selCases) {
+        Settings menu;
+        menu.SelColor1 = c.sel1;
+        menu.SelColor2 = c.sel2;
+        SettingsStore::ApplyColourDefaults(MainWindowKind::PullDownMenu, menu,
+                                           {480, 0x123456u, {}});
+        EXPECT_EQ(menu.SelColor1, c.sel1After) << c.sel1 << " " << c.sel2;
+        EXPECT_EQ(menu.SelColor2, c.sel2After) << c.sel1 << " " << c.sel2;
+    }
 }
 
 TEST(SettingsStore, MenuWindowKeepsTheButtonPanelsSize) {

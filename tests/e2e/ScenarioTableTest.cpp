@@ -17,6 +17,7 @@
 #include "e2e/UserDriver.h"
 #include "lha/CommandInterpreter.h"
 #include "mainwnd/CButtonMainDlg.h"
+#include "mainwnd/CMenuMainDlg.h"
 #include "startup/CArchiverApp.h"
 #include "support/Files.h"
 #include "support/QtTestEnvironment.h"
@@ -226,6 +227,18 @@ QString menuTypeWaitsForNextStart(CButtonMainDlg& window) {
     return window.settings().MenuType == 0
                ? QString()
                : QStringLiteral("MenuType is %1").arg(window.settings().MenuType);
+}
+
+// KIRI.INI asking for the menu window.
+const std::map<std::string, std::string> MenuWindowSettings = {
+    {"config/kiri/KIRI.INI",
+     "[IniNew]\nNewFlag=Yes\n[Flags]\nMenuType=0\nUnpackFlag=1\nEndFlag=1\nFontFlag=1\n"
+     "ViewFlag=1\n"}};
+
+QString menuWindowRuns(mainwnd::MainWindowBase& window) {
+    return qobject_cast<mainwnd::CMenuMainDlg*>(&window)
+               ? QString()
+               : QStringLiteral("%1 runs").arg(window.metaObject()->className());
 }
 
 std::vector<Scenario> Scenarios() {
@@ -505,6 +518,60 @@ std::vector<Scenario> Scenarios() {
           AnswerBox("メニューの変更は次回起動時に有効になります", QMessageBox::Ok),
           Expect("the button window runs on", menuTypeWaitsForNextStart)},
          {.shown = Members}},
+
+        // The menu window (MenuType=0) through its menus and tool buttons, and
+        // the Ctrl accelerators in both windows.
+        {"MenuWindowOpensThroughItsFileMenu",
+         {.files = MenuWindowSettings},
+         {ExpectIn("the menu window runs", menuWindowRuns), Key(Qt::Key_F, Qt::AltModifier),
+          Key(Qt::Key_O), ChooseFile(arc)},
+         {.shown = Members}},
+        {"MenuWindowExtractsThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_E),
+          ChooseDirectory("@/out"), Extracted(1)},
+         {.trees = {{"out", {{"k.aaa", K}}}}}},
+        {"MenuWindowDeletesThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_D),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}, .shown = without(Members, "k.aaa")}},
+        {"MenuWindowToolButtonsMarkAllAndExtract",
+         {arc, MenuWindowSettings},
+         {Click("SELALL"), Click("UNPACK"), ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"MenuWindowEndsFromItsFileMenu",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_F, Qt::AltModifier), Key(Qt::Key_X)},
+         {.ended = true}},
+        {"CtrlAAndCtrlEExtractInTheButtonWindow",
+         {arc},
+         {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_E, Qt::ControlModifier),
+          ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"CtrlAAndCtrlEExtractInTheMenuWindow",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_E, Qt::ControlModifier),
+          ChooseDirectory("@/out"), Extracted(5)},
+         {.trees = {{"out", AllExtracted}}}},
+        {"CtrlDDeletesInTheMenuWindow",
+         {arc, MenuWindowSettings},
+         {ClickEntry("k.aaa"), Key(Qt::Key_D, Qt::ControlModifier),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}}},
+        // Ctrl+V views from the list; inside the viewer it pastes (the text
+        // copied there doubles) and the edit goes back at the close.
+        {"CtrlVInTheViewerPastesRatherThanViewing",
+         {arc},
+         {ClickEntry("m.txt"), Key(Qt::Key_V, Qt::ControlModifier),
+          Answer("CViewerDlg",
+                 {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_C, Qt::ControlModifier),
+                  Key(Qt::Key_End, Qt::ControlModifier), Key(Qt::Key_V, Qt::ControlModifier),
+                  Click("IDC_END")}),
+          Key(Qt::Key_Escape), Answer("CUpdateConfirmDlg", {Click("IDC_COMMAND3D1")})},
+         {.archives = {{arc, Members, {{"m.txt", M + M}}}}, .ended = true}},
     };
 }
 
@@ -608,7 +675,7 @@ TEST_P(ScenarioTableTest, GoesAsWritten) {
     app::CArchiverApp program(
         door, commandLine,
         {Q(temp / "config" / "kiri" / "KIRI.INI"), Q(temp / "slots"), Q(temp / "tmp"), {}});
-    CButtonMainDlg& window = program.buttonWindow();
+    mainwnd::MainWindowBase& window = program.mainWindow();
 
     QStringList failures;
     QStringList shown;

@@ -1,5 +1,7 @@
 #include "e2e/Step.h"
 
+#include "mainwnd/CButtonMainDlg.h"
+
 #include <QKeySequence>
 
 namespace kiri::e2e {
@@ -93,6 +95,13 @@ Step AnswerBox(const QString& textPart, QMessageBox::StandardButton button) {
 }
 
 Step Expect(const QString& what, std::function<QString(mainwnd::CButtonMainDlg&)> check) {
+    return ExpectIn(what, [check = std::move(check)](mainwnd::MainWindowBase& window) {
+        auto* buttons = qobject_cast<mainwnd::CButtonMainDlg*>(&window);
+        return buttons ? check(*buttons) : QStringLiteral("the button-panel window is not running");
+    });
+}
+
+Step ExpectIn(const QString& what, std::function<QString(mainwnd::MainWindowBase&)> check) {
     Step step;
     step.kind = Step::Kind::Expect;
     step.text = what;

@@ -8,7 +8,8 @@
 
 namespace kiri::mainwnd {
 class CButtonMainDlg;
-}
+class MainWindowBase;
+} // namespace kiri::mainwnd
 
 namespace kiri::e2e {
 
@@ -35,7 +36,7 @@ struct Step {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     bool box = false;
     std::vector<Step> inDialog;
-    std::function<QString(mainwnd::CButtonMainDlg&)> check;
+    std::function<QString(mainwnd::MainWindowBase&)> check;
     bool twice = false; // ClickEntry: a double click
 
     // What the step is, for the failure messages.
@@ -54,7 +55,10 @@ Step Press(QMessageBox::StandardButton button);
 Step Answer(const QString& dialog, Steps inDialog);
 // The message box whose text contains `textPart`, answered with `button`.
 Step AnswerBox(const QString& textPart, QMessageBox::StandardButton button);
+// A check of the button-panel window (it fails in the menu window) ...
 Step Expect(const QString& what, std::function<QString(mainwnd::CButtonMainDlg&)> check);
+// ... and one of either window.
+Step ExpectIn(const QString& what, std::function<QString(mainwnd::MainWindowBase&)> check);
 
 // The directory dialog: the path typed, Enter to go there, Enter on OK.
 Step ChooseDirectory(const QString& path);

@@ -57,7 +57,7 @@ QString DescribeWindow(const QWidget* window) {
     return text;
 }
 
-UserDriver::UserDriver(mainwnd::CButtonMainDlg& window, QString root)
+UserDriver::UserDriver(mainwnd::MainWindowBase& window, QString root)
     : window_(window), root_(std::move(root)) {
     poller_.setInterval(PollIntervalMs);
     QObject::connect(&poller_, &QTimer::timeout, [this] { poll(); });

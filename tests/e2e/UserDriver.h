@@ -22,7 +22,7 @@ namespace kiri::e2e {
 class UserDriver {
 public:
     // `root` stands for "@" in the steps' paths.
-    UserDriver(mainwnd::CButtonMainDlg& window, QString root);
+    UserDriver(mainwnd::MainWindowBase& window, QString root);
 
     // Runs the steps in order and stops after the first that went wrong.
     // Returns what went wrong; empty when every step went as written.
@@ -53,7 +53,7 @@ private:
     QString expand(const QString& text) const;
     bool fail(const QString& what);
 
-    mainwnd::CButtonMainDlg& window_;
+    mainwnd::MainWindowBase& window_;
     QString root_;
     QStringList failures_;
     std::deque<const Step*> awaited_;

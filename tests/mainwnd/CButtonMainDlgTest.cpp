@@ -494,9 +494,16 @@ TEST_F(CButtonMainDlgTest, GarbageSettingsStartAUsableWindow) {
                           "[IniNew]\nNewFlag=Yes\n[Fonts]\nFontName1=\nFontSize1=abc\n"
                           "[WindowSize]\nButtonW=-40\nButtonH=zz\n[SortNumber]\nSort1=99\n"
                           "[Flags]\nMenuType=x\nSubDirFlag=7\n\x01\xff garbage line\n");
+    // A MenuType that is no number is told; the button window runs.
+    QString told;
+    kiri::test::answerNextModal([&told](QWidget* modal) {
+        told = qobject_cast<QMessageBox*>(modal)->text();
+        modal->close();
+    });
     auto app = start(archive);
     CButtonMainDlg& window = app->buttonWindow();
-    EXPECT_EQ(app->menuType(), 0); // asks for the menu window; the button window runs
+    EXPECT_EQ(app->mainWindowKind(), kiri::app::MainWindowKind::ButtonPanel);
+    EXPECT_TRUE(told.contains("MenuType=\"x\"")) << told.toStdString();
     // A size that is no number is the default cell height of 12.
     EXPECT_LE(QFontMetrics(window.list()->font()).height(), 12);
     EXPECT_GE(window.list()->font().pixelSize(), 8);
