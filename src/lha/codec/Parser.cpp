@@ -2,9 +2,57 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiri::lha {
+
+namespace {
+
+// Offers every length in [from, to] of a match whose distance costs `base`
+// bits on arrival: ahead[len] and steps[len] are the cost of reaching and
+// the last step to the position `len` on. Four lengths at a time where the
+// machine has the vector instructions; the sums and comparisons are the
+// scalar ones, so the parse is the same either way.
+void offerLengths(float* ahead, Match* steps, const float* lengthCost, float base, unsigned from,
+                  unsigned to, std::uint16_t distanceMinus1) {
+    unsigned len = from;
+#if defined(__SSE2__)
+    static_assert(sizeof(Match) == 4 && offsetof(Match, length) == 0);
+    const __m128 baseCost = _mm_set1_ps(base);
+    const __m128i distance = _mm_set1_epi32(static_cast<int>(std::uint32_t{distanceMinus1} << 16));
+    const __m128i four = _mm_set1_epi32(4);
+    auto lengths = _mm_setr_epi32(static_cast<int>(len), static_cast<int>(len + 1),
+                                  static_cast<int>(len + 2), static_cast<int>(len + 3));
+    for (; len + 3 <= to; len += 4) {
+        const __m128 total = _mm_add_ps(baseCost, _mm_loadu_ps(lengthCost + len));
+        const __m128 old = _mm_loadu_ps(ahead + len);
+        const __m128 better = _mm_cmplt_ps(total, old);
+        _mm_storeu_ps(ahead + len,
+                      _mm_or_ps(_mm_and_ps(better, total), _mm_andnot_ps(better, old)));
+        auto* at = reinterpret_cast<__m128i*>(steps + len);
+        const __m128i oldStep = _mm_loadu_si128(at);
+        const __m128i newStep = _mm_or_si128(lengths, distance);
+        const __m128i take = _mm_castps_si128(better);
+        _mm_storeu_si128(
+            at, _mm_or_si128(_mm_and_si128(take, newStep), _mm_andnot_si128(take, oldStep)));
+        lengths = _mm_add_epi32(lengths, four);
+    }
+#endif
+    for (; len <= to; ++len) {
+        const float total = base + lengthCost[len];
+        if (total < ahead[len]) {
+            ahead[len] = total;
+            steps[len] = {static_cast<std::uint16_t>(len), distanceMinus1};
+        }
+    }
+}
+
+} // namespace
 
 Parser::Parser(const MethodParams& params, MatchFinder& finder) : params_(params), finder_(finder) {
 }
@@ -184,13 +232,8 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             // Past a point only the full length is tried: the lengths between
             // are reached as well by the matches that start further on.
             const unsigned dense = std::min(top, std::max(shorter, params_.denseLengths));
-            for (unsigned len = shorter + 1; len <= dense; ++len) {
-                const float total = base + lengthCost[len];
-                if (total < ahead[len]) {
-                    ahead[len] = total;
-                    step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
-                }
-            }
+            offerLengths(ahead, step_.data() + i, lengthCost, base, shorter + 1, dense,
+                         m.distanceMinus1);
             if (top > dense) {
                 const float total = base + lengthCost[top];
                 if (total < ahead[top]) {
