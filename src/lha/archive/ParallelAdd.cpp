@@ -1,5 +1,7 @@
 #include "lha/archive/ParallelAdd.h"
 
+#include "lha/codec/UsableCores.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -7,7 +9,7 @@
 namespace kiri::lha {
 
 unsigned ParallelAdd::defaultThreads() {
-    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    static const unsigned threads = std::clamp(usableCores(), 1u, 8u);
     return threads;
 }
 

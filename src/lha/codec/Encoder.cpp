@@ -21,6 +21,7 @@
 #include "lha/codec/ChunkEncoder.h"
 #include "lha/codec/EncoderSlots.h"
 #include "lha/codec/MethodParams.h"
+#include "lha/codec/UsableCores.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,9 +47,8 @@ unsigned threadCount(const EncodeOptions& options) {
     if (options.threads != 0) {
         return options.threads;
     }
-    // Asked once: the query reads sysfs, a fixed cost that small members felt.
-    static const unsigned available =
-        std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    // Asked once: the query is a fixed cost that small members felt.
+    static const unsigned available = std::clamp(usableCores(), 1u, maxThreads);
     return available;
 }
 

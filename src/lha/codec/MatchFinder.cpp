@@ -3,8 +3,36 @@
 #include "lha/codec/MethodParams.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kiri::lha {
+
+namespace {
+
+// How far the bytes at `a` and `b` agree, counting from `from` (known to
+// agree) up to `limit`: eight bytes at a time where the machine allows it.
+inline std::uint32_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t from,
+                              std::uint32_t limit) {
+    std::uint32_t n = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; n + 8 <= limit; n += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) {
+                return n + static_cast<std::uint32_t>(std::countr_zero(x ^ y) >> 3);
+            }
+        }
+    }
+    while (n < limit && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
 
 MatchFinder::MatchFinder(unsigned dictionaryBits, unsigned hashBits, unsigned searchDepth,
                          unsigned niceLength) {
@@ -67,18 +95,12 @@ unsigned MatchFinder::find(const std::uint8_t* cur, std::uint32_t available, Mat
         }
         std::uint32_t* pair = &tree_[(candidate & ringMask_) << 1];
         const std::uint8_t* earlier = cur - delta;
-        std::uint32_t length = std::min(smallerLength, largerLength);
-        while (length < limit && earlier[length] == cur[length]) {
-            ++length;
-        }
+        const std::uint32_t length =
+            agreeing(earlier, cur, std::min(smallerLength, largerLength), limit);
         if (length > best) {
             best = length;
-            std::uint32_t full = length;
-            if (length == limit) {
-                while (full < reach && earlier[full] == cur[full]) {
-                    ++full;
-                }
-            }
+            const std::uint32_t full =
+                length == limit ? agreeing(earlier, cur, length, reach) : length;
             out[count++] = {static_cast<std::uint16_t>(full),
                             static_cast<std::uint16_t>(delta - 1)};
         }
@@ -126,10 +148,8 @@ void MatchFinder::skip(const std::uint8_t* cur, std::uint32_t available) {
         }
         std::uint32_t* pair = &tree_[(candidate & ringMask_) << 1];
         const std::uint8_t* earlier = cur - delta;
-        std::uint32_t length = std::min(smallerLength, largerLength);
-        while (length < limit && earlier[length] == cur[length]) {
-            ++length;
-        }
+        const std::uint32_t length =
+            agreeing(earlier, cur, std::min(smallerLength, largerLength), limit);
         if (length == limit) {
             *smaller = pair[0];
             *larger = pair[1];

@@ -2,9 +2,64 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiri::lha {
+
+namespace {
+
+// Lanes a vector step may touch past the last length it offers: the arrays
+// it reads have that many more entries.
+constexpr unsigned laneSlack = 3;
+
+// Offers every length in [from, to] of a match whose distance costs `base`
+// bits on arrival: ahead[len] and steps[len] are the cost of reaching and
+// the last step to the position `len` on. Four lengths at a time where the
+// machine has the vector instructions, the last step's lanes past `to`
+// masked off; the sums and comparisons are the scalar ones, so the parse is
+// the same either way.
+void offerLengths(float* ahead, Match* steps, const float* lengthCost, float base, unsigned from,
+                  unsigned to, std::uint16_t distanceMinus1) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Match) == 4 && offsetof(Match, length) == 0);
+    const __m128 baseCost = _mm_set1_ps(base);
+    const __m128i distance = _mm_set1_epi32(static_cast<int>(std::uint32_t{distanceMinus1} << 16));
+    const __m128i four = _mm_set1_epi32(4);
+    const __m128i last = _mm_set1_epi32(static_cast<int>(to));
+    auto lengths = _mm_setr_epi32(static_cast<int>(from), static_cast<int>(from + 1),
+                                  static_cast<int>(from + 2), static_cast<int>(from + 3));
+    for (unsigned len = from; len <= to; len += 4) {
+        const __m128 total = _mm_add_ps(baseCost, _mm_loadu_ps(lengthCost + len));
+        const __m128 old = _mm_loadu_ps(ahead + len);
+        const __m128i inRange = _mm_xor_si128(_mm_cmpgt_epi32(lengths, last), _mm_set1_epi32(-1));
+        const __m128 better = _mm_and_ps(_mm_cmplt_ps(total, old), _mm_castsi128_ps(inRange));
+        _mm_storeu_ps(ahead + len,
+                      _mm_or_ps(_mm_and_ps(better, total), _mm_andnot_ps(better, old)));
+        auto* at = reinterpret_cast<__m128i*>(steps + len);
+        const __m128i oldStep = _mm_loadu_si128(at);
+        const __m128i newStep = _mm_or_si128(lengths, distance);
+        const __m128i take = _mm_castps_si128(better);
+        _mm_storeu_si128(
+            at, _mm_or_si128(_mm_and_si128(take, newStep), _mm_andnot_si128(take, oldStep)));
+        lengths = _mm_add_epi32(lengths, four);
+    }
+#else
+    for (unsigned len = from; len <= to; ++len) {
+        const float total = base + lengthCost[len];
+        if (total < ahead[len]) {
+            ahead[len] = total;
+            steps[len] = {static_cast<std::uint16_t>(len), distanceMinus1};
+        }
+    }
+#endif
+}
+
+} // namespace
 
 Parser::Parser(const MethodParams& params, MatchFinder& finder) : params_(params), finder_(finder) {
 }
@@ -141,12 +196,13 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
     // kept for a window of positions and the few beyond it; when the parse
     // leaves the window, those few move to its start.
     constexpr float unreached = std::numeric_limits<float>::infinity();
-    std::array<float, costWindow + lzh::maxMatch + 1> cost;
-    std::fill_n(cost.begin(), std::min(cost.size(), length + 1), unreached); // no more is read
+    std::array<float, costWindow + lzh::maxMatch + 1 + laneSlack> cost;
+    // No more is read.
+    std::fill_n(cost.begin(), std::min(cost.size(), length + 1 + laneSlack), unreached);
     std::size_t base = 0; // the position of cost[0]
-    step_.resize(length + 1);
+    step_.resize(length + 1 + laneSlack);
     cost[0] = 0;
-    float lengthCost[lzh::maxMatch + 1];
+    float lengthCost[lzh::maxMatch + 1 + laneSlack] = {};
     const PricedRegion* region = regions;
     const PricedRegion* const lastRegion = regions + regionCount - 1;
     std::size_t regionEnd = 0;
@@ -184,13 +240,8 @@ void Parser::parseOptimal(const std::uint8_t* data, std::size_t length, const Pr
             // Past a point only the full length is tried: the lengths between
             // are reached as well by the matches that start further on.
             const unsigned dense = std::min(top, std::max(shorter, params_.denseLengths));
-            for (unsigned len = shorter + 1; len <= dense; ++len) {
-                const float total = base + lengthCost[len];
-                if (total < ahead[len]) {
-                    ahead[len] = total;
-                    step_[i + len] = {static_cast<std::uint16_t>(len), m.distanceMinus1};
-                }
-            }
+            offerLengths(ahead, step_.data() + i, lengthCost, base, shorter + 1, dense,
+                         m.distanceMinus1);
             if (top > dense) {
                 const float total = base + lengthCost[top];
                 if (total < ahead[top]) {
