@@ -16,6 +16,7 @@
 #include "operations/MessageBoxPrompts.h"
 #include "operations/UnsavedArchiveRescue.h"
 #include "viewers/DetachedProgramStarter.h"
+#include "viewers/DragAndDrop.h"
 #include "viewers/EntryViewers.h"
 #include "viewers/ViewRunOperation.h"
 #include "widgets/ContentsDelegate.h"
@@ -241,6 +242,15 @@ void CButtonMainDlg::initialise() {
     }
     connect(view_, &QPushButton::clicked, this, &CButtonMainDlg::viewEntry);
     list_->viewport()->installEventFilter(this);
+    dragAndDrop_ = viewers::DragAndDrop::Install(*list_, {this,
+                                                          {app::MainWindowKind::ButtonPanel},
+                                                          context_.door,
+                                                          settings_,
+                                                          *contents_,
+                                                          *this,
+                                                          *operations_,
+                                                          *operationWindow_,
+                                                          *prompts_});
 
     if (!context_.commandLine.isEmpty()) {
         contents_->OpenCommandLineArchive(context_.commandLine);

@@ -34,6 +34,7 @@ class ContentsOperationWindow;
 class OperationPrompts;
 } // namespace kiri::operations
 namespace kiri::viewers {
+class DragAndDrop;
 class EntryViewers;
 class ProgramStarter;
 class ViewRunOperation;
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<viewers::EntryViewers> viewers_;
     std::unique_ptr<viewers::ProgramStarter> starter_;
     std::unique_ptr<viewers::ViewRunOperation> viewRun_;
+    std::unique_ptr<viewers::DragAndDrop> dragAndDrop_;
 
     std::array<QPushButton*, ButtonPanelLayout::ButtonCount> buttons_{};
     QPushButton* open_ = nullptr;               // IDC_FILEOPEN
