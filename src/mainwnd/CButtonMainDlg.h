@@ -73,6 +73,8 @@ public:
     QComboBox* directoryBox() const { return directoryBox_; }
     QMenu* windowMenu() const { return windowMenu_; }
     const app::WorkDirectory* workDirectory() const { return workDirectory_.get(); }
+    // Drops onto the window and drags out of its list (after initialise()).
+    viewers::DragAndDrop* dragAndDrop() const { return dragAndDrop_.get(); }
     bool windowActive() const { return windowActive_; }
     bool isTopmost() const;
     bool alwaysOnTopChecked() const { return topChecked_; }
