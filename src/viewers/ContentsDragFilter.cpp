@@ -18,8 +18,8 @@ DragSelection::Keys KeysOf(Qt::KeyboardModifiers modifiers) {
 } // namespace
 
 ContentsDragFilter::ContentsDragFilter(QAbstractItemView& list, DragDropWindowKind kind,
-                                       DragOutMimeData::Producer producer)
-    : list_(list), marks_(list), selection_(kind), producer_(std::move(producer)) {
+                                       ProducerForDrag producerForDrag)
+    : list_(list), marks_(list), selection_(kind), producerForDrag_(std::move(producerForDrag)) {
     list_.viewport()->installEventFilter(this);
 }
 
@@ -83,7 +83,7 @@ bool ContentsDragFilter::release(QMouseEvent* event) {
 }
 
 void ContentsDragFilter::drag() {
-    auto* data = new DragOutMimeData(producer_);
+    auto* data = new DragOutMimeData(producerForDrag_());
     auto* drag = new QDrag(&list_);
     drag->setMimeData(data);
     const bool several = list_.selectionModel()->selectedRows().size() > 1;
@@ -91,9 +91,8 @@ void ContentsDragFilter::drag() {
     drag->setDragCursor(picture, Qt::CopyAction);
     drag->setDragCursor(DragCursors::NoDrop(), Qt::IgnoreAction);
     // Copy only: a target never moves the files away from under a second
-    // request.
-    // The drag object stays with the platform until the target has its
-    // data: a target asks for it at the drop, after exec() has returned.
+    // request. The drag object stays with the platform until the target
+    // has its data: a target asks for it at the drop, after exec() returns.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     selection_.DragEnded();
 }

@@ -5,6 +5,7 @@
 #include "viewers/ListMarks.h"
 
 #include <QObject>
+#include <functional>
 
 class QAbstractItemView;
 class QMouseEvent;
@@ -17,10 +18,12 @@ namespace kiri::viewers {
 class ContentsDragFilter : public QObject {
     Q_OBJECT
 public:
-    // `producer` extracts the marked entries when a target asks, which may
-    // be after the drag has ended here.
+    // Makes, when a drag starts, what extracts the entries marked then; it
+    // runs when a target asks, which may be after the drag has ended here.
+    using ProducerForDrag = std::function<DragOutMimeData::Producer()>;
+
     ContentsDragFilter(QAbstractItemView& list, DragDropWindowKind kind,
-                       DragOutMimeData::Producer producer);
+                       ProducerForDrag producerForDrag);
 
     const DragSelection& Selection() const { return selection_; }
 
@@ -38,7 +41,7 @@ private:
     QAbstractItemView& list_;
     ListMarks marks_;
     DragSelection selection_;
-    DragOutMimeData::Producer producer_;
+    ProducerForDrag producerForDrag_;
 };
 
 } // namespace kiri::viewers

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "contents/ArchiveEntry.h"
+#include "viewers/DragOutExtraction.h"
 #include "viewers/FileDropHandler.h"
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QAbstractItemView;
 
@@ -28,6 +31,7 @@ public:
 
 private:
     DragAndDrop(QAbstractItemView& list, FileDropParts parts);
+    DragOutFiles extract(const std::vector<contents::ArchiveEntry>& entries);
     void tellFailure(const QString& text);
 
     FileDropParts parts_;

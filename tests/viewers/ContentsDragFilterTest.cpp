@@ -21,8 +21,8 @@ class ContentsDragFilterTest : public ::testing::Test {
 protected:
     ContentsDragFilterTest()
         : model(QStringList{"a", "b", "c", "d", "e"}), filter(list, DragDropWindowKind{}, [this] {
-              ++extractions;
-              return DragOutFiles{};
+              ++drags;
+              return [] { return DragOutFiles{}; };
           }) {
         list.setModel(&model);
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -44,7 +44,7 @@ protected:
 
     QStringListModel model;
     QListView list;
-    int extractions = 0;
+    int drags = 0;
     ContentsDragFilter filter;
 };
 
@@ -77,7 +77,8 @@ TEST_F(ContentsDragFilterTest, ClicksSelectByTheRulesAndTheKeyboardKeepsItsOwn) 
     EXPECT_EQ(Marks(), ".XXX.");
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(Marks(), "....X");
-    EXPECT_EQ(extractions, 0);
+    // Clicks never started a drag.
+    EXPECT_EQ(drags, 0);
 }
 
 } // namespace
