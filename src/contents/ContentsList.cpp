@@ -51,15 +51,27 @@ ContentsList::ContentsList(app::ArchiverLibrary& door, app::Settings& settings,
                      [this] { UpdateMarkedTotals(); });
 }
 
-app::ArchiveKind ContentsList::KindOfPath(const QString& path) {
+std::optional<app::ArchiveKind> ContentsList::ArchiveOfName(const QString& path) {
     // The extension is the file name's last one, so "a.b/x.zip" and
     // "backup.2024.zip" are ZIP archives too.
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0 && name.mid(dot + 1).compare(u"zip", Qt::CaseInsensitive) == 0) {
+    if (dot < 0) {
+        return std::nullopt;
+    }
+    const QString extension = name.mid(dot + 1);
+    if (extension.compare(u"zip", Qt::CaseInsensitive) == 0) {
         return app::ArchiveKind::Zip;
     }
-    return app::ArchiveKind::Lzh;
+    if (extension.compare(u"lzh", Qt::CaseInsensitive) == 0 ||
+        extension.compare(u"lha", Qt::CaseInsensitive) == 0) {
+        return app::ArchiveKind::Lzh;
+    }
+    return std::nullopt;
+}
+
+app::ArchiveKind ContentsList::KindOfPath(const QString& path) {
+    return ArchiveOfName(path).value_or(app::ArchiveKind::Lzh);
 }
 
 QString ContentsList::CaptionFor(const QString& path) {
@@ -287,13 +299,24 @@ void ContentsList::OpenArchive() {
     settings_.DateFlag = choice->dateOrder ? 1 : 0;
 
     const QString first = choice->paths.first();
-    const app::ArchiveKind kind = KindOfPath(first);
-    if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
-        window_.showError(ZipMissingText, ProgramTitle);
+    if (!OpenChosenArchive(first)) {
         window_.focusList();
         return;
     }
-    setArchive(first, kind);
+    for (qsizetype i = 1; i < choice->paths.size(); ++i) {
+        window_.startInstance(choice->paths[i]);
+    }
+    window_.focusList();
+}
+
+bool ContentsList::OpenChosenArchive(const QString& path, bool statesAfterListing) {
+    const app::ArchiveKind kind = KindOfPath(path);
+    if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
+        window_.showError(ZipMissingText, ProgramTitle);
+        return false;
+    }
+    window_.setDirectoryItems({});
+    setArchive(path, kind);
     CommandStates states;
     states.unpack = false;
     states.erase = false;
@@ -301,22 +324,22 @@ void ContentsList::OpenArchive() {
     states.pack = kind == app::ArchiveKind::Lzh;
     states.selectAll = true;
     window_.setCommandStates(states);
-    window_.setCaption(CaptionFor(first));
+    window_.setCaption(CaptionFor(path));
     window_.setArchiveTotals(ArchiveTotalsText(0, 0));
     model_.clear();
     window_.setListExtent({});
-    if (QFileInfo::exists(first)) {
-        ListArchive(first);
+    if (QFileInfo::exists(path)) {
+        ListArchive(path);
     } else {
         // A name that does not exist yet is a new archive a later pack creates.
         store_.Clear();
         directoryFilter_.clear();
     }
-    for (qsizetype i = 1; i < choice->paths.size(); ++i) {
-        window_.startInstance(choice->paths[i]);
+    if (statesAfterListing) {
+        window_.setCommandStates(states);
     }
     clearWorkFiles();
-    window_.focusList();
+    return true;
 }
 
 void ContentsList::OpenCommandLineArchive(const QString& path) {

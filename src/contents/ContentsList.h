@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QString>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace kiri::contents {
@@ -43,6 +44,11 @@ public:
     const QString& DirectoryFilter() const { return directoryFilter_; }
     const std::filesystem::path& WorkDirectory() const { return workDirectory_; }
 
+    // Whether a path names an archive, by the last extension of its file
+    // name in any case: "lzh" or "lha" an LZH archive, "zip" a ZIP archive,
+    // anything else none. The command line, the open command and a drop all
+    // decide by it.
+    static std::optional<app::ArchiveKind> ArchiveOfName(const QString& path);
     // ZIP when the file name's extension is "zip" in any case, else LZH.
     static app::ArchiveKind KindOfPath(const QString& path);
     // " ｷﾘｺ 《path》", the caption of a window with an archive.
@@ -66,6 +72,13 @@ public:
     QString EntryDateTime(int row) const;
     // The open command: asks for an archive and lists it.
     void OpenArchive();
+    // Opens `path` in this window as the open command does once its dialog
+    // has answered, and clears the work directory's files (the
+    // pending-change checks are the caller's). With
+    // `statesAfterListing` the command states are set once more after the
+    // listing. False when the ZIP module is missing for a ZIP archive (the
+    // message has been shown).
+    bool OpenChosenArchive(const QString& path, bool statesAfterListing = false);
     // The archive named on the command line at start-up; a relative path is
     // taken from the current directory.
     void OpenCommandLineArchive(const QString& path);

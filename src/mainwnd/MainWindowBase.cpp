@@ -19,6 +19,7 @@
 #include "operations/MessageBoxPrompts.h"
 #include "operations/UnsavedArchiveRescue.h"
 #include "viewers/DetachedProgramStarter.h"
+#include "viewers/DragAndDrop.h"
 #include "viewers/EntryViewers.h"
 #include "viewers/ViewRunOperation.h"
 #include "widgets/ContentsDelegate.h"
@@ -179,6 +180,15 @@ void MainWindowBase::initialise() {
             *viewers_, *starter_);
     }
     list_->viewport()->installEventFilter(this);
+    dragAndDrop_ = viewers::DragAndDrop::Install(*list_, {this,
+                                                          {kind_},
+                                                          context_.door,
+                                                          settings_,
+                                                          *contents_,
+                                                          *this,
+                                                          *operations_,
+                                                          *operationWindow_,
+                                                          *prompts_});
 
     if (!context_.commandLine.isEmpty()) {
         beforeCommandLineListing();

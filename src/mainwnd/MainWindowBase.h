@@ -33,6 +33,7 @@ class ContentsOperationWindow;
 class OperationPrompts;
 } // namespace kiri::operations
 namespace kiri::viewers {
+class DragAndDrop;
 class EntryViewers;
 class ProgramStarter;
 class ViewRunOperation;
@@ -66,6 +67,8 @@ public:
     QComboBox* directoryBox() const { return directoryBox_; }
     QMenu* windowMenu() const { return windowMenu_; }
     const app::WorkDirectory* workDirectory() const { return workDirectory_.get(); }
+    // Drops onto the window and drags out of its list (after initialise()).
+    viewers::DragAndDrop* dragAndDrop() const { return dragAndDrop_.get(); }
     bool windowActive() const { return windowActive_; }
     bool isTopmost() const;
     bool alwaysOnTopChecked() const { return topChecked_; }
@@ -176,6 +179,7 @@ protected:
     std::unique_ptr<viewers::EntryViewers> viewers_;
     std::unique_ptr<viewers::ProgramStarter> starter_;
     std::unique_ptr<viewers::ViewRunOperation> viewRun_;
+    std::unique_ptr<viewers::DragAndDrop> dragAndDrop_;
 
     contents::ContentsListView* list_ = nullptr;
     widgets::ContentsDelegate* delegate_ = nullptr;

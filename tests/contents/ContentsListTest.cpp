@@ -365,15 +365,28 @@ TEST_F(ContentsListTest, CommandLineArchive) {
 }
 
 TEST_F(ContentsListTest, KindComesFromTheFileNamesOwnExtension) {
-    const std::pair<const char*, ArchiveKind> cases[] = {{"/a/b.zip", ArchiveKind::Zip},
-                                                         {"/a/B.ZIP", ArchiveKind::Zip},
-                                                         {"/a.b/x.lzh", ArchiveKind::Lzh},
-                                                         {"/a.zip/x.lzh", ArchiveKind::Lzh},
-                                                         {"/a/backup.2024.zip", ArchiveKind::Zip},
-                                                         {"/a/zip", ArchiveKind::Lzh},
-                                                         {"/a/x.lha", ArchiveKind::Lzh}};
-    for (const auto& [path, kind] : cases) {
-        EXPECT_EQ(ContentsList::KindOfPath(QString::fromUtf8(path)), kind) << path;
+    // The archive-or-not rule a drop applies; the command line and the open
+    // command take every name that is not a ZIP archive as an LZH one.
+    struct Case {
+        const char* path;
+        std::optional<ArchiveKind> archive;
+        ArchiveKind kind;
+    };
+    const Case cases[] = {{"/a/b.zip", ArchiveKind::Zip, ArchiveKind::Zip},
+                          {"/a/B.ZIP", ArchiveKind::Zip, ArchiveKind::Zip},
+                          {"/a.b/x.lzh", ArchiveKind::Lzh, ArchiveKind::Lzh},
+                          {"/a.zip/x.lzh", ArchiveKind::Lzh, ArchiveKind::Lzh},
+                          {"/a/backup.2024.zip", ArchiveKind::Zip, ArchiveKind::Zip},
+                          {"/a/backup.2024.LzH", ArchiveKind::Lzh, ArchiveKind::Lzh},
+                          {"/home/u/.cache/x.zip", ArchiveKind::Zip, ArchiveKind::Zip},
+                          {"/my.dir/a.lzh", ArchiveKind::Lzh, ArchiveKind::Lzh},
+                          {"/a.lzh/readme.txt", std::nullopt, ArchiveKind::Lzh},
+                          {"/a/zip", std::nullopt, ArchiveKind::Lzh},
+                          {"/a/.lzh", ArchiveKind::Lzh, ArchiveKind::Lzh},
+                          {"/a/x.lha", ArchiveKind::Lzh, ArchiveKind::Lzh}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContentsList::ArchiveOfName(QString::fromUtf8(c.path)), c.archive) << c.path;
+        EXPECT_EQ(ContentsList::KindOfPath(QString::fromUtf8(c.path)), c.kind) << c.path;
     }
 }
 

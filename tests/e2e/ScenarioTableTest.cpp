@@ -572,6 +572,26 @@ std::vector<Scenario> Scenarios() {
                   Click("IDC_END")}),
           Key(Qt::Key_Escape), Answer("CUpdateConfirmDlg", {Click("IDC_COMMAND3D1")})},
          {.archives = {{arc, Members, {{"m.txt", M + M}}}}, .ended = true}},
+
+        // The list's click selection that dragging out relies on.
+        {"ShiftClickBeforeAnyClickMarksOnlyThatEntry",
+         {arc},
+         {ClickEntry("k.aaa", Qt::ShiftModifier), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}, .shown = without(Members, "k.aaa")}},
+        {"ClickOnAMarkedEntryKeepsOnlyIt",
+         {arc},
+         {Click("IDC_SELALL"), ClickEntry("k.aaa"), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("1個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, without(Members, "k.aaa")}}, .shown = without(Members, "k.aaa")}},
+        {"CtrlClickOnAMarkedEntryUnmarksIt",
+         {arc},
+         {Click("IDC_SELALL"), ClickEntry("k.aaa", Qt::ControlModifier), Click("IDC_DELETE"),
+          AnswerBox("マークしたファイルを削除します", Box::Ok),
+          AnswerBox("4個のファイルを削除しました。", Box::Ok)},
+         {.archives = {{arc, QStringList{"k.aaa"}}}, .shown = QStringList{"k.aaa"}}},
     };
 }
 

@@ -18,13 +18,16 @@
 #include "support/Files.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
+#include "viewers/DragAndDrop.h"
 #include "widgets/Panel3D.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -399,6 +402,47 @@ TEST_F(ButtonPanelOperationsTest, OpenCommandOffersTheNewArchiveFirstAndSavesIt)
     EXPECT_FALSE(window->operations().ArchiveModified());
     EXPECT_EQ(shownPaths(*window).size(), 4);
     EXPECT_FALSE(fs::exists(window->workDirectory()->FilesystemPath() / "newfile.lzh"));
+}
+
+// Files dropped onto the window (the drop itself between processes is
+// XdndTest's), handled as a drop is.
+void dropOnto(CButtonMainDlg& window, const std::vector<fs::path>& paths, bool modifier = false) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& path : paths) {
+        urls << QUrl::fromLocalFile(Q(path));
+    }
+    data.setUrls(urls);
+    auto& drops = window.dragAndDrop()->Drops();
+    drops.Handle(kiri::viewers::FileDropHandler::ItemsOf(data), modifier);
+}
+
+TEST_F(ButtonPanelOperationsTest, ADroppedFileIsPackedAndADroppedArchiveAsksToSaveFirst) {
+    kiri::test::writeFile(temp / "pick" / "added.txt", "added\n");
+    kiri::test::writeFile(temp / "pick" / "more.txt", "more\n");
+    auto window = open();
+    dropOnto(*window, {temp / "pick" / "added.txt"});
+    ASSERT_TRUE(window->operations().ArchiveModified());
+    EXPECT_EQ(shownPaths(*window), QStringList{"added.txt"});
+    // Two without a modifier are opened, and neither is an archive.
+    dropOnto(*window, {temp / "pick" / "added.txt", temp / "pick" / "more.txt"});
+    EXPECT_EQ(shownPaths(*window), QStringList{"added.txt"});
+
+    // A dropped archive asks the open command's save question first.
+    script.messages.clear();
+    script.answers = {MessageAnswer::Cancel};
+    dropOnto(*window, {archive});
+    EXPECT_EQ(script.messages.size(), 1);
+    EXPECT_EQ(shownPaths(*window), QStringList{"added.txt"});
+
+    const fs::path saved = temp / "saved copy.lzh";
+    script.saveAs = kiri::operations::SaveChoice{Q(saved), Q(temp.path()), false};
+    script.answers = {MessageAnswer::Yes};
+    dropOnto(*window, {archive});
+    EXPECT_EQ(memberPaths(saved), QStringList{"added.txt"});
+    EXPECT_EQ(shownPaths(*window).size(), 4);
+    EXPECT_TRUE(window->windowTitle().contains(Q(archive)));
+    EXPECT_EQ(states(*window), "10100111");
 }
 
 } // namespace
