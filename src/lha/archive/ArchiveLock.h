@@ -31,6 +31,9 @@ public:
     // `keepWaiting` it waits as long as it takes. Throws ArchiveError when
     // the archive cannot be opened to be locked.
     ArchiveLock(const std::filesystem::path& path, const KeepWaiting& keepWaiting);
+    // The lock of a change whose archive this process already holds
+    // locked elsewhere (DeferredDurability): held, with no file of its own.
+    static ArchiveLock heldElsewhere();
 
     // False when the wait was given up.
     bool held() const { return held_; }
@@ -39,6 +42,7 @@ public:
     bool waited() const { return waited_; }
 
 private:
+    ArchiveLock() = default;
     // Locks `file`: false when the wait was given up.
     bool lock(const FileHandle& file, const KeepWaiting& keepWaiting);
 

@@ -23,6 +23,7 @@ namespace kiri::lha {
 class FileHandle;
 class KeptArchives;
 class AddPrefetch;
+class DeferredDurability;
 
 // A read-only view of one LZH archive: its member index, built by walking the
 // headers once, and the means to decode members. Self-extracting archives are
@@ -341,6 +342,10 @@ struct UpdateRequest {
     // The additions read and encoded ahead of the command, taken when their
     // file is unchanged (AddPrefetch); null for none.
     AddPrefetch* prefetched = nullptr;
+    // The flushes deferred to the end of a series of changes
+    // (Session::deferDurability()); null flushes this change before it
+    // returns.
+    DeferredDurability* deferred = nullptr;
 };
 
 struct UpdateResult {
