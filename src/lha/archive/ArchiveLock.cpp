@@ -67,6 +67,7 @@ ArchiveLock::ArchiveLock(const fs::path& path, const KeepWaiting& keepWaiting) {
 ArchiveLock ArchiveLock::heldElsewhere() {
     ArchiveLock lock;
     lock.held_ = true;
+    lock.elsewhere_ = true;
     return lock;
 }
 

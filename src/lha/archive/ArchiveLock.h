@@ -37,6 +37,8 @@ public:
 
     // False when the wait was given up.
     bool held() const { return held_; }
+    // Whether this is heldElsewhere().
+    bool elsewhere() const { return elsewhere_; }
     // Whether another change held the archive first: what this process
     // keeps of the archive may describe a file that has been replaced since.
     bool waited() const { return waited_; }
@@ -48,6 +50,7 @@ private:
 
     FileHandle file_;
     bool held_ = false;
+    bool elsewhere_ = false;
     bool waited_ = false;
     bool asked_ = false;
 };

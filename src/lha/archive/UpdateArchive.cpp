@@ -85,7 +85,7 @@ bool locate(UpdateTarget& target, const UpdateRequest& request) {
             target.path = resolved;
         }
     }
-    if (request.locked) {
+    if (request.locked && !request.lockedSinceLastChange) {
         removeOrphans(target.path);
     }
     if ((found != 0 || S_ISLNK(target.status.st_mode)) &&

@@ -403,6 +403,7 @@ CommandReport runAdd(const CommandContext& context) {
     }
     commitUnlessKept(context.session, archivePath);
     UpdateRequest request = changeRequest(context);
+    request.lockedSinceLastChange = lock->elsewhere();
     // The archive's name tables tell which names are new, so that an append
     // does not map every member's path. An archive that cannot be read here
     // is left to the update to report.

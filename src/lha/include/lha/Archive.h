@@ -330,6 +330,10 @@ struct UpdateRequest {
     // hidden temporaries beside the archive and an uncommitted tail after
     // its end marker.
     bool locked = false;
+    // The caller has held that lock since its last change of this archive,
+    // which cleared what killed changes left: nobody else can have left
+    // anything since (a session's deferred changes, DeferredDurability).
+    bool lockedSinceLastChange = false;
     // The most members the archive may have for the change to index it
     // (and keep the index for the next command). A larger archive is read
     // header by header instead, once to plan the change and once more to
