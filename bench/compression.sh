@@ -11,7 +11,7 @@ corpus=${1:-${KIRI_CORPUS:-$root/bench/out/corpus}}
 shift || true
 if [ ! -f "$corpus/MANIFEST.sha256" ]; then
   echo "building the corpus in $corpus ..." >&2
-  bash "$root/../shared/bench/make-corpus.sh" "$corpus" >&2
+  bash "$root/bench/make-corpus.sh" "$corpus" >&2
 fi
 cmake --build "$build" --target lzh-encode-bench >/dev/null
 echo "# $(nproc) cores; $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

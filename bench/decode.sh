@@ -13,7 +13,7 @@ groups=("$@")
 cmake --build "$build" --target lzh-decode-bench kiri-lha >/dev/null
 if [ ! -f "$corpus/MANIFEST.sha256" ]; then
   echo "building the corpus in $corpus ..." >&2
-  bash "$root/../shared/bench/make-corpus.sh" "$corpus" >&2
+  bash "$root/bench/make-corpus.sh" "$corpus" >&2
 fi
 archives=()
 for g in "${groups[@]}"; do

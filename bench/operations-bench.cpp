@@ -4,8 +4,8 @@
 //     program's worker thread per run, no windows) against one
 //     `kiri-lha e` run extracting the same members;
 //   - the corpus's 5,000 small files (--small-files) packed through PackFiles
-//     (one library run per file, each a durable append) against one
-//     `kiri-lha a` over the same files;
+//     (one library run per file, their flushes made together at the pack
+//     command's end) against one `kiri-lha a` over the same files;
 //   - 5,000 files of about 30 bytes packed the same way: the work of a run
 //     itself, beside the system calls that a durable one-file append needs.
 // Usage: operations-bench --work DIR [--lha PATH] [--members N] [--extract K] [--pack M]
@@ -243,7 +243,7 @@ void packCorpusFiles(const fs::path& tree, const fs::path& dir, const QString& t
     });
     std::printf("pack the corpus's %lld small files (%s)\n"
                 "                               PackFiles -x1 %8.3f s   kiri-lha a -x1 %8.3f s   "
-                "ratio %.2f (limit 1.5 on tmpfs)\n"
+                "ratio %.2f (limit 1.5)\n"
                 "  against kiri-lha a -x1 on one processor (taskset) %.3f s: ratio %.2f\n",
                 static_cast<long long>(files.size()), tree.string().c_str(), ours, peer,
                 ours / peer, oneCore, ours / oneCore);
@@ -403,12 +403,12 @@ int main(int argc, char** argv) {
         },
         5);
     std::printf("pack %d files of 30 bytes     PackFiles      %8.3f s   kiri-lha a %8.3f s   "
-                "ratio %.2f (the work of a run)\n",
+                "ratio %.2f (limit 1.5)\n",
                 packCount, packOurs, packPeer, packOurs / packPeer);
     std::printf("  with its progress window and stop button:      %8.3f s, ratio %.2f\n",
                 packWindowed, packWindowed / packPeer);
-    std::printf("  the library's one-file appends alone (runCommand per file, no door, nothing "
-                "read ahead): %.3f s, ratio %.2f\n",
+    std::printf("  the library's one-file appends alone (runCommand per file, each flushed, no "
+                "door, nothing read ahead): %.3f s, ratio %.2f\n",
                 packLibrary, packLibrary / packPeer);
     // The door's hand-off to its worker thread and back, for a run that does nothing.
     app::LibraryRunner runner;

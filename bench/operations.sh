@@ -3,7 +3,7 @@
 # (bench/operations-bench.cpp): extracting 1,000 marked members of a
 # 100,000-member archive one run each, and packing 5,000 small files one
 # run each, on a tmpfs (/dev/shm: the work per file) and on the disk (the
-# flush latency of each durable append as well).
+# flushes as well, made together at the end of each pack command).
 # With KIRI_CORPUS set, the corpus's 5,000 small files are packed as well
 # (PackFiles -x1 against kiri-lha a -x1), on the tmpfs and on the disk.
 # Usage: bench/operations.sh BUILD_DIR [DISK_DIR]

@@ -112,6 +112,14 @@ public:
     }
     virtual void endLhaAdditions() {}
 
+    // The LZH changes to come, until makeLhaDurable(), are not flushed one
+    // by one (packing in file mode, a run per file): each archive changed
+    // stays readable as it was before some run, a power cut included, and
+    // makeLhaDurable() makes them all durable at once. Returns an empty
+    // text, or why that could not be done (the runs' members may be lost).
+    virtual void deferLhaDurability() {}
+    virtual std::string makeLhaDurable() { return {}; }
+
     virtual void setLhaBackgroundMode(int flag) = 0;
     virtual void setLhaCursorMode(int flag) = 0;
 };

@@ -146,6 +146,24 @@ void ArchiverLibraryImpl::endLhaAdditions() {
     lha_->endPrefetchedAdditions();
 }
 
+void ArchiverLibraryImpl::deferLhaDurability() {
+    lha_->deferDurability();
+}
+
+std::string ArchiverLibraryImpl::makeLhaDurable() {
+    // The flushes on the worker, while the window paints.
+    std::string failure;
+    LibraryRunner::Options options;
+    options.waitCursor = lha_->cursorMode() != 0;
+    const ArchiverRun run = runner_.run(
+        [&] {
+            failure = lha_->makeDurable();
+            return ArchiverRun();
+        },
+        options);
+    return failure.empty() && run.result != 0 ? run.output : failure;
+}
+
 void ArchiverLibraryImpl::setLhaBackgroundMode(int flag) {
     lha_->setBackgroundMode(flag);
 }

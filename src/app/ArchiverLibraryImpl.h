@@ -37,6 +37,8 @@ public:
 
     void prefetchLhaAdditions(const std::vector<std::filesystem::path>& files) override;
     void endLhaAdditions() override;
+    void deferLhaDurability() override;
+    std::string makeLhaDurable() override;
 
     void setLhaBackgroundMode(int flag) override;
     void setLhaCursorMode(int flag) override;

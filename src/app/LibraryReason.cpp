@@ -53,6 +53,8 @@ constexpr Entry entries[] = {
     {u"another change of this archive is in progress", u"この書庫は他の処理が変更中です"},
     {u"cannot open for writing: %e", u"書き込み用に開けません（%1）"},
     {u"cannot append: %e", u"書庫に追加できません（%1）"},
+    {u"cannot commit the members added: %e", u"追加したファイルを書庫に確定できません（%1）"},
+    {u"cannot make the archive durable: %e", u"書庫をディスクに書き終えられません（%1）"},
     {u"cannot remove the empty archive: %e", u"空になった書庫を削除できません（%1）"},
     {u"cannot write the new archive: %e", u"新しい書庫を書き込めません（%1）"},
     {u"cannot write header level %n", u"ヘッダレベル %1 では書き込めません"},

@@ -101,6 +101,19 @@ void RecordingArchiverLibrary::setLhaCursorMode(int flag) {
     calls_.push_back(call);
 }
 
+void RecordingArchiverLibrary::deferLhaDurability() {
+    Call call;
+    call.type = Call::Type::DeferDurability;
+    calls_.push_back(call);
+}
+
+std::string RecordingArchiverLibrary::makeLhaDurable() {
+    Call call;
+    call.type = Call::Type::MakeDurable;
+    calls_.push_back(call);
+    return durabilityFailure_;
+}
+
 std::vector<std::string> RecordingArchiverLibrary::commands() const {
     std::vector<std::string> texts;
     for (const auto& call : calls_) {

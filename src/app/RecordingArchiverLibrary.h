@@ -26,7 +26,7 @@ public:
                               std::vector<MemberOutcome> members = {}, std::string reason = {});
 
     struct Call {
-        enum class Type { Run, BackgroundMode, CursorMode };
+        enum class Type { Run, BackgroundMode, CursorMode, DeferDurability, MakeDurable };
         Type type = Type::Run;
         // Runs:
         ArchiveKind kind = ArchiveKind::Lzh;
@@ -56,6 +56,10 @@ public:
     bool zipAvailable() const override { return zipAvailable_; }
     void setLhaBackgroundMode(int flag) override;
     void setLhaCursorMode(int flag) override;
+    void deferLhaDurability() override;
+    std::string makeLhaDurable() override;
+    // What makeLhaDurable() answers from now on (empty: success).
+    void failDurability(std::string reason) { durabilityFailure_ = std::move(reason); }
 
     const std::vector<Call>& calls() const { return calls_; }
     // The command texts of the runs, in order.
@@ -75,6 +79,7 @@ private:
     ArchiverRun default_;
     std::function<void(const Call&)> onRun_;
     bool zipAvailable_ = true;
+    std::string durabilityFailure_;
     // The start-up modes, as the real door sets them.
     int backgroundMode_ = 0;
     int cursorMode_ = 1;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 
 namespace kiri::operations {
@@ -106,6 +107,9 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
         ~PrefetchEnd() { door.endLhaAdditions(); }
     } prefetchEnd{door_};
 
+    // The runs' flushes are made once, when the last run is over.
+    door_.deferLhaDurability();
+
     RunTally tally;
     QStringList packed;
     bool stopped = false;
@@ -138,6 +142,14 @@ PackOutcome PackOperation::packFileMode(const QStringList& files, bool deleteOpt
         }
     }
 
+    const std::string durability = door_.makeLhaDurable();
+    if (!durability.empty()) {
+        // What the runs added may be lost: none of it is counted as packed.
+        const int lost = std::max(tally.DoneCount(), 1);
+        tally = RunTally();
+        tally.FailedWith(PathText(archiveFile), RunTally::Reason(durability), lost);
+        packed.clear();
+    }
     if (!stopped) {
         state.Percent = 100;
         progress->Push(state);

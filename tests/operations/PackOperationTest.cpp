@@ -253,6 +253,38 @@ TEST_F(PackTest, AFullDiskLeavesTheArchiveAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp / "small"), fs::directory_iterator()), 1);
 }
 
+// The runs of one pack command are flushed together at its end: then, and
+// not before, every file is in the archive for any reader.
+TEST_F(PackTest, EveryFileIsInTheArchiveWhenThePackCommandEnds) {
+    window.archivePath = Q(temp / "doc.lzh");
+    const PackOutcome outcome =
+        Real().PackFiles(Files({{"a", "alpha"}, {"b", "bravo"}, {"c", "charlie"}}), false, false);
+    EXPECT_EQ(outcome.Packed, 3);
+    EXPECT_EQ(door.lhaSession().deferred(), nullptr);
+    lha::Session reader;
+    const lha::CommandResult test = lha::runCommand(reader, "t " + (temp / "doc.lzh").string(), {});
+    EXPECT_NE(test.output.find("3 of 3 members tested OK"), std::string::npos) << test.output;
+
+    fake.failDurability("cannot make the archive durable: Input/output error");
+    settings.EndFlag = 1;
+    for (const char* name : {"d", "e"}) {
+        fake.queue(app::RecordingArchiverLibrary::Answer(
+            0, std::string("added     ") + name + "\n",
+            {{app::MemberOutcome::Kind::Added, name, "", ""}}));
+    }
+    const PackOutcome lost = Fake().PackFiles(Files({{"d", "d"}, {"e", "e"}}), false, false);
+    using Type = app::RecordingArchiverLibrary::Call::Type;
+    ASSERT_EQ(fake.calls().size(), 4u);
+    EXPECT_EQ(fake.calls().front().type, Type::DeferDurability);
+    EXPECT_EQ(fake.calls().back().type, Type::MakeDurable);
+    EXPECT_EQ(lost.Packed, 0);
+    EXPECT_EQ(lost.Failed, 2);
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(prompts.messageTexts()[0].startsWith(QStringLiteral(
+        "2個のファイルを圧縮できませんでした。\n書庫をディスクに書き終えられません（")))
+        << prompts.messageTexts()[0].toStdString();
+}
+
 TEST_F(PackTest, AReadOnlyArchiveIsNotChanged) {
     window.archivePath = Q(temp / "doc.lzh");
     MakeArchive(temp / "doc.lzh", {{"old", "old"}}, temp / "made");

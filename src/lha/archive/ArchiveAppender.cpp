@@ -2,6 +2,7 @@
 
 #include "lha/Error.h"
 #include "lha/archive/AdditionWriter.h"
+#include "lha/archive/DeferredDurability.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/MemberKey.h"
 #include "lha/archive/UpdatePlan.h"
@@ -24,8 +25,29 @@ constexpr std::size_t headersKept = 4096;
 } // namespace
 
 ArchiveAppender::ArchiveAppender(const UpdateTarget& target, UpdatePlan& plan,
-                                 AdditionWriter& writer)
-    : target_(target), plan_(plan), writer_(writer) {
+                                 AdditionWriter& writer, DeferredDurability* deferred)
+    : target_(target), plan_(plan), writer_(writer), deferred_(deferred) {
+}
+
+void ArchiveAppender::commit(const std::shared_ptr<const FileHandle>& file, std::uint64_t marker,
+                             std::uint8_t firstByte, bool walked) const {
+    // An archive too large to index is walked from its file by the next
+    // change: what it reads there must be all there is.
+    if (deferred_ && !walked) {
+        if (deferred_->holds(file)) {
+            file->writeAt(marker, &firstByte, 1); // unreachable until the byte held is written
+            return;
+        }
+        deferred_->commitHeld();
+        deferred_->hold(file, marker, firstByte);
+        return;
+    }
+    if (deferred_) {
+        deferred_->commitHeld();
+    }
+    file->sync();
+    file->writeAt(marker, &firstByte, 1);
+    file->sync();
 }
 
 std::shared_ptr<const FileHandle> ArchiveAppender::openForAppend() const {
@@ -110,9 +132,7 @@ ArchiveAppender::Appended ArchiveAppender::run(bool hashPaths) {
         if (!markerWritten) {
             out.writeAt(pos, &end, 1);
         }
-        out.sync();
-        out.writeAt(marker, &*firstByte, 1);
-        out.sync();
+        commit(handle, marker, *firstByte, hashPaths);
         appended.committed = true;
         appended.end = pos;
         appended.nowKnown = ::fstat(out.get(), &appended.now) == 0;

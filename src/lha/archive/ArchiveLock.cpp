@@ -64,6 +64,13 @@ ArchiveLock::ArchiveLock(const fs::path& path, const KeepWaiting& keepWaiting) {
     }
 }
 
+ArchiveLock ArchiveLock::heldElsewhere() {
+    ArchiveLock lock;
+    lock.held_ = true;
+    lock.elsewhere_ = true;
+    return lock;
+}
+
 bool ArchiveLock::lock(const FileHandle& file, const KeepWaiting& keepWaiting) {
     while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {

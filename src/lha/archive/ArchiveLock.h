@@ -31,19 +31,26 @@ public:
     // `keepWaiting` it waits as long as it takes. Throws ArchiveError when
     // the archive cannot be opened to be locked.
     ArchiveLock(const std::filesystem::path& path, const KeepWaiting& keepWaiting);
+    // The lock of a change whose archive this process already holds
+    // locked elsewhere (DeferredDurability): held, with no file of its own.
+    static ArchiveLock heldElsewhere();
 
     // False when the wait was given up.
     bool held() const { return held_; }
+    // Whether this is heldElsewhere().
+    bool elsewhere() const { return elsewhere_; }
     // Whether another change held the archive first: what this process
     // keeps of the archive may describe a file that has been replaced since.
     bool waited() const { return waited_; }
 
 private:
+    ArchiveLock() = default;
     // Locks `file`: false when the wait was given up.
     bool lock(const FileHandle& file, const KeepWaiting& keepWaiting);
 
     FileHandle file_;
     bool held_ = false;
+    bool elsewhere_ = false;
     bool waited_ = false;
     bool asked_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "lha/Error.h"
 #include "lha/archive/AdditionWriter.h"
+#include "lha/archive/DeferredDurability.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/SiblingFiles.h"
 #include "lha/archive/TemporaryFile.h"
@@ -71,8 +72,8 @@ private:
 } // namespace
 
 ArchiveRewriter::ArchiveRewriter(const UpdateTarget& target, UpdatePlan& plan,
-                                 AdditionWriter& writer)
-    : target_(target), plan_(plan), writer_(writer) {
+                                 AdditionWriter& writer, DeferredDurability* deferred)
+    : target_(target), plan_(plan), writer_(writer), deferred_(deferred) {
 }
 
 void ArchiveRewriter::run() {
@@ -211,7 +212,11 @@ bool ArchiveRewriter::commit(TemporaryFile& temporary, const fs::path& dir,
     if (error != 0 && !nameTaken) {
         throw std::system_error(error, std::generic_category(), "rename");
     }
-    syncDirectory(dir);
+    if (deferred_) {
+        deferred_->syncDirectoryLater(dir);
+    } else {
+        syncDirectory(dir);
+    }
     return !nameTaken;
 }
 

@@ -10,6 +10,7 @@
 namespace kiri::lha {
 
 class AdditionWriter;
+class DeferredDurability;
 class FileHandle;
 class TemporaryFile;
 class UpdatePlan;
@@ -20,9 +21,13 @@ struct UpdateTarget;
 // takes its member's place, the new names follow. After an fsync the file
 // is renamed over the old archive; on any failure it is removed and the old
 // archive stays as it was. With no member left, the archive is removed.
+// With the flushes deferred (DeferredDurability), the rename is made durable
+// at their end; the new file's data still are before it takes the name.
 class ArchiveRewriter {
 public:
-    ArchiveRewriter(const UpdateTarget& target, UpdatePlan& plan, AdditionWriter& writer);
+    // `deferred`: null, or where the flushes are deferred to.
+    ArchiveRewriter(const UpdateTarget& target, UpdatePlan& plan, AdditionWriter& writer,
+                    DeferredDurability* deferred);
 
     void run();
 
@@ -43,6 +48,7 @@ private:
     const UpdateTarget& target_;
     UpdatePlan& plan_;
     AdditionWriter& writer_;
+    DeferredDurability* deferred_;
 };
 
 } // namespace kiri::lha

@@ -15,6 +15,7 @@
 #include "lha/archive/AdditionWriter.h"
 #include "lha/archive/ArchiveAppender.h"
 #include "lha/archive/ArchiveRewriter.h"
+#include "lha/archive/DeferredDurability.h"
 #include "lha/archive/FileHandle.h"
 #include "lha/archive/IndexedMembers.h"
 #include "lha/archive/KeptArchives.h"
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kiri::lha {
@@ -83,7 +85,7 @@ bool locate(UpdateTarget& target, const UpdateRequest& request) {
             target.path = resolved;
         }
     }
-    if (request.locked) {
+    if (request.locked && !request.lockedSinceLastChange) {
         removeOrphans(target.path);
     }
     if ((found != 0 || S_ISLNK(target.status.st_mode)) &&
@@ -174,6 +176,19 @@ void cutUncommittedTail(UpdateTarget& target) {
     }
 }
 
+// Before a rewrite copies the old archive: the members of earlier appends
+// whose commit is deferred are made reachable.
+void commitHeld(const UpdateTarget& target, const UpdateRequest& request) {
+    if (!request.deferred) {
+        return;
+    }
+    try {
+        request.deferred->commitHeld();
+    } catch (const std::system_error& e) {
+        target.fail("cannot commit the members added: " + e.code().message());
+    }
+}
+
 bool canAppend(const UpdateTarget& target, const UpdatePlan& plan) {
     if (!target.old || plan.changesOldMembers()) {
         return false;
@@ -240,10 +255,11 @@ UpdateResult updateArchive(const fs::path& archivePath, const UpdateRequest& req
     AdditionWriter writer(plan, options, settings, progress, request.prefetched);
     if (canAppend(target, plan)) {
         ArchiveAppender::Appended appended =
-            ArchiveAppender(target, plan, writer).run(old.walked.has_value());
+            ArchiveAppender(target, plan, writer, request.deferred).run(old.walked.has_value());
         keepAppended(target, request, appended, old.walked.has_value());
     } else {
-        ArchiveRewriter(target, plan, writer).run();
+        commitHeld(target, request);
+        ArchiveRewriter(target, plan, writer, request.deferred).run();
     }
     return plan.takeResult();
 }

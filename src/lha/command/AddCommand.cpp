@@ -1,6 +1,8 @@
 #include "lha/Archive.h"
 #include "lha/Error.h"
 #include "lha/Wildcard.h"
+#include "lha/archive/DeferredDurability.h"
+#include "lha/archive/KeptArchives.h"
 #include "lha/command/CommandExecutor.h"
 #include "lha/command/Commands.h"
 #include "lha/command/MemberIndex.h"
@@ -375,16 +377,33 @@ private:
     std::set<std::string> seen_;
 };
 
+// With a commit byte held for the archive: the next append goes on behind
+// it only when the session's index of the archive is the one that append
+// left, which knows the members not yet reachable. Read anew, the file
+// would end before them: they are made reachable first.
+void commitUnlessKept(Session& session, const std::filesystem::path& archivePath) {
+    DeferredDurability* deferred = session.deferred();
+    if (!deferred || !deferred->holdsAny()) {
+        return;
+    }
+    const std::shared_ptr<const Archive> kept = session.keptArchives().index(archivePath);
+    if (!kept || !deferred->holds(kept->writableFile())) {
+        commitDeferred(session, false);
+    }
+}
+
 } // namespace
 
 CommandReport runAdd(const CommandContext& context) {
     CommandReport report;
     const std::filesystem::path archivePath = context.archivePath();
-    const std::optional<ArchiveLock> lock = lockForChange(context, report);
+    std::optional<ArchiveLock> lock = lockForChange(context, report);
     if (!lock) {
         return report;
     }
+    commitUnlessKept(context.session, archivePath);
     UpdateRequest request = changeRequest(context);
+    request.lockedSinceLastChange = lock->elsewhere();
     // The archive's name tables tell which names are new, so that an append
     // does not map every member's path. An archive that cannot be read here
     // is left to the update to report.
@@ -444,6 +463,7 @@ CommandReport runAdd(const CommandContext& context) {
     options.headerLevel = context.line.switches.headerLevel;
     const UpdateResult result =
         updateArchive(archivePath, request, options, context.hooks.progress);
+    keepDeferredLock(context, archivePath, lock);
     for (const std::string& failure : result.failures) {
         report.failLine(failure);
     }

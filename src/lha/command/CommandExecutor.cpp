@@ -2,10 +2,13 @@
 
 #include "lha/Archive.h"
 #include "lha/Error.h"
+#include "lha/archive/DeferredDurability.h"
 #include "lha/archive/KeptArchives.h"
 #include "lha/command/Commands.h"
 #include "lha/command/KeptNames.h"
 #include "lha/command/MemberIndex.h"
+
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +87,13 @@ std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandR
         keepWaiting = [&](bool first) { return context.hooks.waitForArchive(path, first); };
     }
     std::optional<ArchiveLock> lock;
+    if (DeferredDurability* deferred = context.session.deferred()) {
+        if (deferred->locks(path)) {
+            lock.emplace(ArchiveLock::heldElsewhere());
+            return lock;
+        }
+        commitDeferred(context.session, true); // another archive's: finished with
+    }
     lock.emplace(path, keepWaiting);
     if (!lock->held()) {
         report.status = 2;
@@ -155,7 +165,31 @@ UpdateRequest changeRequest(const CommandContext& context) {
     request.indexMemberLimit = session.indexMemberBudget();
     request.kept = &session.keptArchives();
     request.prefetched = &session.prefetched();
+    request.deferred = session.deferred();
     return request;
+}
+
+void commitDeferred(Session& session, bool release) {
+    DeferredDurability* deferred = session.deferred();
+    if (!deferred) {
+        return;
+    }
+    try {
+        if (release) {
+            deferred->release();
+        } else {
+            deferred->commitHeld();
+        }
+    } catch (const std::system_error& e) {
+        throw ArchiveError("cannot commit the members added: " + e.code().message());
+    }
+}
+
+void keepDeferredLock(const CommandContext& context, const std::filesystem::path& archive,
+                      std::optional<ArchiveLock>& lock) {
+    if (DeferredDurability* deferred = context.session.deferred()) {
+        deferred->keepLock(archive, lock);
+    }
 }
 
 void reportLine(const CommandContext& context, CommandReport& report, const std::string& line) {
@@ -194,6 +228,10 @@ CommandReport executeCommand(Session& session, std::string_view commandText,
     try {
         const CommandLine line = parseCommandLine(commandText);
         const CommandContext context(session, line, workingDirectory, hooks);
+        if (line.command != 'a' && line.command != 'u') {
+            // Reads and deletions see every member added before, committed.
+            commitDeferred(session, true);
+        }
         switch (line.command) {
         case 'l':
         case 'v':

@@ -85,6 +85,15 @@ std::optional<ArchiveLock> lockForChange(const CommandContext& context, CommandR
 // only within the session's budget.
 UpdateRequest changeRequest(const CommandContext& context);
 
+// With the session's flushes deferred: makes the members of earlier appends
+// reachable that wait for their commit byte, and with `release` lets their
+// archive's lock go. Throws ArchiveError when that cannot be done.
+void commitDeferred(Session& session, bool release);
+// After a change (a, u) with the flushes deferred: the session keeps the
+// change's lock on `archive` while a commit byte is held.
+void keepDeferredLock(const CommandContext& context, const std::filesystem::path& archive,
+                      std::optional<ArchiveLock>& lock);
+
 CommandReport runList(const CommandContext& context);    // l, v
 CommandReport runTest(const CommandContext& context);    // t
 CommandReport runExtract(const CommandContext& context); // e, x

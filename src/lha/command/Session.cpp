@@ -1,6 +1,7 @@
 #include "lha/Session.h"
 
 #include "lha/archive/AddPrefetch.h"
+#include "lha/archive/DeferredDurability.h"
 #include "lha/archive/KeptArchives.h"
 #include "lha/command/KeptNames.h"
 
@@ -11,8 +12,26 @@ Session::Session()
       prefetch_(std::make_unique<AddPrefetch>()) {
 }
 
-// The prefetcher goes first (declared last): its workers stop before the rest.
+// What a deferred change holds is committed first (declared last), then the
+// prefetcher's workers stop, before the rest goes.
 Session::~Session() = default;
+
+void Session::deferDurability() {
+    std::lock_guard lock(runMutex_);
+    if (!deferred_) {
+        deferred_ = std::make_unique<DeferredDurability>();
+    }
+}
+
+std::string Session::makeDurable() {
+    std::lock_guard lock(runMutex_);
+    if (!deferred_) {
+        return {};
+    }
+    std::string failure = deferred_->finish();
+    deferred_.reset();
+    return failure;
+}
 
 void Session::prefetchAdditions(std::vector<std::filesystem::path> files, std::string method) {
     prefetch_->start(std::move(files), std::move(method));

@@ -23,6 +23,7 @@ namespace kiri::lha {
 class FileHandle;
 class KeptArchives;
 class AddPrefetch;
+class DeferredDurability;
 
 // A read-only view of one LZH archive: its member index, built by walking the
 // headers once, and the means to decode members. Self-extracting archives are
@@ -329,6 +330,10 @@ struct UpdateRequest {
     // hidden temporaries beside the archive and an uncommitted tail after
     // its end marker.
     bool locked = false;
+    // The caller has held that lock since its last change of this archive,
+    // which cleared what killed changes left: nobody else can have left
+    // anything since (a session's deferred changes, DeferredDurability).
+    bool lockedSinceLastChange = false;
     // The most members the archive may have for the change to index it
     // (and keep the index for the next command). A larger archive is read
     // header by header instead, once to plan the change and once more to
@@ -341,6 +346,10 @@ struct UpdateRequest {
     // The additions read and encoded ahead of the command, taken when their
     // file is unchanged (AddPrefetch); null for none.
     AddPrefetch* prefetched = nullptr;
+    // The flushes deferred to the end of a series of changes
+    // (Session::deferDurability()); null flushes this change before it
+    // returns.
+    DeferredDurability* deferred = nullptr;
 };
 
 struct UpdateResult {

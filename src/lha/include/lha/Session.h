@@ -12,6 +12,7 @@
 namespace kiri::lha {
 
 class AddPrefetch;
+class DeferredDurability;
 class KeptArchives;
 class KeptNames;
 
@@ -38,6 +39,18 @@ public:
     // itself. The list lasts until endPrefetchedAdditions() or the next call.
     void prefetchAdditions(std::vector<std::filesystem::path> files, std::string method = "-lh5-");
     void endPrefetchedAdditions();
+
+    // Until makeDurable(), the changes of the commands to come are not
+    // flushed each: an archive changed is readable as it was before some
+    // change at every moment, but only makeDurable() makes the changes
+    // durable (for one command of the application that changes an archive
+    // many times, packing one file a run). Meanwhile the change lock of an
+    // archive appended to is kept, and another command of this session
+    // first makes the appended members reachable.
+    void deferDurability();
+    // Makes every change since deferDurability() durable and flushes each
+    // change again: an empty text, or why it could not be done.
+    std::string makeDurable();
 
     // The library's modes, set by the application's door and kept here; the
     // door itself decides what they mean for the window (background mode
@@ -66,6 +79,8 @@ public:
     KeptArchives& keptArchives() { return *kept_; }
     KeptNames& keptNames() { return *names_; }
     AddPrefetch& prefetched() { return *prefetch_; }
+    // Null unless durability is deferred.
+    DeferredDurability* deferred() { return deferred_.get(); }
     std::mutex& runMutex() { return runMutex_; }
 
 private:
@@ -76,6 +91,7 @@ private:
     std::atomic<int> cursorMode_{1};
     std::atomic<std::size_t> memberBudget_{300'000};
     std::mutex runMutex_;
+    std::unique_ptr<DeferredDurability> deferred_;
 };
 
 } // namespace kiri::lha
