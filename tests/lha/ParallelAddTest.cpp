@@ -9,6 +9,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ UpdateRequest adding(const std::vector<NewMember>& members) {
 std::size_t threadsOfThisProcess() {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The thread count once it has come down to `expected`, or what it is after
+// two seconds: a joined thread may stay listed for a moment after its join.
+std::size_t threadsSettlingAt(std::size_t expected) {
+    std::size_t now = threadsOfThisProcess();
+    for (int i = 0; i < 200 && now != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = threadsOfThisProcess();
+    }
+    return now;
 }
 
 std::size_t filesBeside(const fs::path& archive) {
@@ -194,7 +207,7 @@ TEST(ParallelAdd, ThrowingProgressCallbackUndoesTheChangeAndStopsTheWorkers) {
         EXPECT_THROW(updateArchive(archive, adding(*add), {}, stop, manyThreads()), Stop);
         EXPECT_EQ(readFile(archive), before);
         EXPECT_EQ(filesBeside(archive), 1u);
-        EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+        EXPECT_EQ(threadsSettlingAt(threadsBefore), threadsBefore);
     }
 }
 
