@@ -5,6 +5,7 @@
 #include "app/WorkDirectory.h"
 #include "contents/EntrySorter.h"
 #include "contents/ListingParser.h"
+#include "contents/ListingPrefetch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,16 +103,31 @@ void ContentsList::setArchive(const QString& path, app::ArchiveKind kind) {
     kind_ = kind;
 }
 
+std::string ContentsList::ListingCommand(const QString& argument, app::ArchiveKind kind) {
+    return ((kind == app::ArchiveKind::Zip ? QStringLiteral("-lv ") : QStringLiteral("l -x ")) +
+            argument)
+        .toStdString();
+}
+
+QString ContentsList::CommandLinePath(const QString& path) {
+    return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+}
+
 bool ContentsList::ListArchive(const QString& path) {
     const QString listed = path == NewArchiveName
                                ? QString::fromStdString((workDirectory_ / "newfile.lzh").string())
                                : path;
-    const QString argument = CommandArgument(listed);
-    const QString command =
-        (kind_ == app::ArchiveKind::Zip ? QStringLiteral("-lv ") : QStringLiteral("l -x ")) +
-        argument;
-    const app::ArchiverRun run = door_.run(kind_, command.toStdString());
-    ListingResult result = ParseListing(run, kind_, argument);
+    app::ArchiverRun run;
+    ListingResult result;
+    if (auto prefetch = ListingPrefetch::TakeOffered(listed, kind_)) {
+        auto outcome = prefetch->Take();
+        run = std::move(outcome.run);
+        result = std::move(outcome.result);
+    } else {
+        const QString argument = CommandArgument(listed);
+        run = door_.run(kind_, ListingCommand(argument, kind_));
+        result = ParseListing(run, kind_, argument);
+    }
     if (!result.ok) {
         QString message = result.message;
         if (run.result != 0) {
@@ -311,8 +327,7 @@ void ContentsList::OpenArchive() {
 }
 
 void ContentsList::OpenCommandLineArchive(const QString& path) {
-    const QString absolute =
-        QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const QString absolute = CommandLinePath(path);
     const app::ArchiveKind kind = KindOfPath(absolute);
     if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
         window_.showError(ZipMissingText, ProgramTitle, false);

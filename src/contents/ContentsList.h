@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QString>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kiri::contents {
@@ -49,10 +50,16 @@ public:
     static QString CaptionFor(const QString& path);
     static QString ArchiveTotalsText(qsizetype count, qint64 bytes);
     static QString MarkedTotalsText(qsizetype count, qint64 bytes);
+    // The list command for an archive argument (CommandArgument of its path).
+    static std::string ListingCommand(const QString& argument, app::ArchiveKind kind);
+    // The path a command-line archive is listed under: a relative one taken
+    // from the current directory.
+    static QString CommandLinePath(const QString& path);
 
     // Lists `path` (already the open archive's path) through the door and
     // fills the store, the directory box and the list. Returns whether the
-    // listing succeeded.
+    // listing succeeded. A listing of that path started at start-up
+    // (ListingPrefetch::Offer) is taken in place of a run.
     bool ListArchive(const QString& path);
     void ShowAllEntries();
     void ShowDirectoryEntries(int index, const QString& directory);

@@ -4,6 +4,8 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
 #include "app/Version.h"
+#include "contents/ContentsList.h"
+#include "contents/ListingPrefetch.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "viewers/WindowEntryViewers.h"
 #include "widgets/Resources.h"
@@ -79,6 +81,22 @@ QString CArchiverApp::VersionText() {
 void CArchiverApp::NameApplication() {
     QApplication::setApplicationName(QStringLiteral("kiri"));
     QApplication::setApplicationVersion(QString::fromLatin1(Version));
+}
+
+void CArchiverApp::StartListing(ArchiverLibrary& door, const QString& commandLine) {
+    if (commandLine.isEmpty()) {
+        return;
+    }
+    const QString path = contents::ContentsList::CommandLinePath(commandLine);
+    const ArchiveKind kind = contents::ContentsList::KindOfPath(path);
+    if (kind == ArchiveKind::Zip && !door.zipAvailable()) {
+        return;
+    }
+    contents::ListingPrefetch::Offer(std::make_unique<contents::ListingPrefetch>(door, path, kind));
+}
+
+void CArchiverApp::DropListing() {
+    contents::ListingPrefetch::DropOffered();
 }
 
 CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)

@@ -26,9 +26,15 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The archive's listing runs while Qt and the window are set up.
+    kiri::app::ArchiverLibraryImpl door;
+    CArchiverApp::StartListing(door, parsed.archive);
+    struct ListingDropper {
+        ~ListingDropper() { CArchiverApp::DropListing(); }
+    } listingDropper;
+
     QApplication application(argc, argv);
     CArchiverApp::NameApplication();
-    kiri::app::ArchiverLibraryImpl door;
     CArchiverApp::Places places;
     places.programPath = QApplication::applicationFilePath();
     CArchiverApp app(door, parsed.archive, places);

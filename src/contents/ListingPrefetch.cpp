@@ -1,0 +1,66 @@
+#include "contents/ListingPrefetch.h"
+
+#include "app/CommandPath.h"
+#include "contents/ContentsList.h"
+
+#include <mutex>
+
+namespace kiri::contents {
+
+namespace {
+
+std::mutex offerMutex;
+std::unique_ptr<ListingPrefetch>& offered() {
+    static std::unique_ptr<ListingPrefetch> prefetch;
+    return prefetch;
+}
+
+} // namespace
+
+ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::ArchiveKind kind)
+    : path_(std::move(path)), kind_(kind) {
+    const QString argument = CommandArgument(path_);
+    const std::string command = ContentsList::ListingCommand(argument, kind_);
+    thread_ = std::thread([this, &door, argument, command] {
+        outcome_.run = door.run(kind_, command);
+        outcome_.result = ParseListing(outcome_.run, kind_, argument);
+    });
+}
+
+ListingPrefetch::~ListingPrefetch() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+ListingPrefetch::Outcome ListingPrefetch::Take() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return std::move(outcome_);
+}
+
+void ListingPrefetch::Offer(std::unique_ptr<ListingPrefetch> prefetch) {
+    std::unique_ptr<ListingPrefetch> dropped;
+    const std::lock_guard lock(offerMutex);
+    dropped = std::exchange(offered(), std::move(prefetch));
+}
+
+std::unique_ptr<ListingPrefetch> ListingPrefetch::TakeOffered(const QString& path,
+                                                              app::ArchiveKind kind) {
+    std::unique_ptr<ListingPrefetch> taken;
+    {
+        const std::lock_guard lock(offerMutex);
+        taken = std::move(offered());
+    }
+    if (taken && (taken->path() != path || taken->kind() != kind)) {
+        taken.reset();
+    }
+    return taken;
+}
+
+void ListingPrefetch::DropOffered() {
+    Offer(nullptr);
+}
+
+} // namespace kiri::contents
