@@ -119,10 +119,13 @@ bool ContentsList::ListArchive(const QString& path) {
                                : path;
     app::ArchiverRun run;
     ListingResult result;
+    presorted_ = {};
+    ListingPrefetch::SortedEntries sorted;
     if (auto prefetch = ListingPrefetch::TakeOffered(listed, kind_)) {
         auto outcome = prefetch->Take();
         run = std::move(outcome.run);
         result = std::move(outcome.result);
+        sorted = std::move(outcome.sorted);
     } else {
         const QString argument = CommandArgument(listed);
         run = door_.run(kind_, ListingCommand(argument, kind_));
@@ -142,6 +145,8 @@ bool ContentsList::ListArchive(const QString& path) {
 
     window_.setBusy(true);
     store_.Replace(std::move(result.listing));
+    // Its pointers came along with the entries' vector.
+    presorted_ = std::move(sorted);
     window_.setDirectoryItems(store_.Directories());
     window_.setListExtent(store_.LongestLine());
     window_.setCommandStates(listedNothingMarked());
@@ -187,6 +192,7 @@ void ContentsList::listingFailed(const QString& message) {
 }
 
 void ContentsList::Clear() {
+    presorted_ = {};
     model_.clear();
     store_.Clear();
     directoryFilter_.clear();
@@ -196,11 +202,11 @@ void ContentsList::Clear() {
     window_.setMarkedTotals(MarkedTotalsText(0, 0));
 }
 
-void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {
+void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries, bool sorted) {
     window_.setBusy(true);
     const qint64 bytes = EntryStore::TotalBytes(entries);
     const qsizetype count = qsizetype(entries.size());
-    if (settings_.Sort1 != NoSort) {
+    if (!sorted && settings_.Sort1 != NoSort) {
         SortEntries(entries, settings_.Sort1, settings_.Sort2);
     }
     model_.setEntries(std::move(entries));
@@ -212,6 +218,12 @@ void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {
 }
 
 void ContentsList::ShowAllEntries() {
+    ListingPrefetch::SortedEntries presorted = std::exchange(presorted_, {});
+    if (presorted.kind == settings_.Sort1 && presorted.direction == settings_.Sort2 &&
+        qsizetype(presorted.entries.size()) == store_.EntryCount()) {
+        showEntries(std::move(presorted.entries), true);
+        return;
+    }
     showEntries(store_.AllEntries());
 }
 

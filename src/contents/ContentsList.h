@@ -7,6 +7,7 @@
 #include "contents/ContentsListModel.h"
 #include "contents/ContentsWindow.h"
 #include "contents/EntryStore.h"
+#include "contents/ListingPrefetch.h"
 
 #include <QItemSelectionModel>
 #include <QString>
@@ -83,7 +84,8 @@ public:
     void Clear();
 
 private:
-    void showEntries(std::vector<const ArchiveEntry*> entries);
+    // Shows `entries`, sorted by the setting unless they are `sorted` already.
+    void showEntries(std::vector<const ArchiveEntry*> entries, bool sorted = false);
     void setArchive(const QString& path, app::ArchiveKind kind);
     void listingFailed(const QString& message);
     void clearWorkFiles() const;
@@ -102,6 +104,9 @@ private:
     QString archivePath_ = NewArchiveName;
     app::ArchiveKind kind_ = app::ArchiveKind::Lzh;
     QString directoryFilter_;
+    // The store's entries in the order of a listing taken at start-up, for
+    // the first ShowAllEntries when the sort setting is that order.
+    ListingPrefetch::SortedEntries presorted_;
 };
 
 } // namespace kiri::contents

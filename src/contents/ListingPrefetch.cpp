@@ -2,6 +2,7 @@
 
 #include "app/CommandPath.h"
 #include "contents/ContentsList.h"
+#include "contents/EntrySorter.h"
 
 #include <mutex>
 
@@ -17,13 +18,25 @@ std::unique_ptr<ListingPrefetch>& offered() {
 
 } // namespace
 
-ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::ArchiveKind kind)
+ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::ArchiveKind kind,
+                                 int sortKind, int sortDirection)
     : path_(std::move(path)), kind_(kind) {
     const QString argument = CommandArgument(path_);
     const std::string command = ContentsList::ListingCommand(argument, kind_);
-    thread_ = std::thread([this, &door, argument, command] {
+    thread_ = std::thread([this, &door, argument, command, sortKind, sortDirection] {
         outcome_.run = door.run(kind_, command);
         outcome_.result = ParseListing(outcome_.run, kind_, argument);
+        if (!outcome_.result.ok || sortKind < SortByName || sortKind > SortByDirectory) {
+            return;
+        }
+        SortedEntries& sorted = outcome_.sorted;
+        sorted.entries.reserve(outcome_.result.listing.entries.size());
+        for (const ArchiveEntry& entry : outcome_.result.listing.entries) {
+            sorted.entries.push_back(&entry);
+        }
+        SortEntries(sorted.entries, sortKind, sortDirection);
+        sorted.kind = sortKind;
+        sorted.direction = sortDirection;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace kiri::contents {
 
@@ -17,14 +18,26 @@ namespace kiri::contents {
 // door serialises this run with every other.
 class ListingPrefetch {
 public:
+    // The listing's entries sorted by a kind and direction (EntrySorter),
+    // as pointers into the listing's entries: they stay valid while the
+    // vector that holds them is only moved (into the entry store).
+    struct SortedEntries {
+        int kind = -1; // none
+        int direction = 0;
+        std::vector<const ArchiveEntry*> entries;
+    };
     struct Outcome {
         app::ArchiverRun run;
         ListingResult result;
+        SortedEntries sorted;
     };
 
     // Starts listing `path` (absolute, as ContentsList::ListArchive gets it)
-    // as an archive of `kind`. `door` must outlive this object.
-    ListingPrefetch(app::ArchiverLibrary& door, QString path, app::ArchiveKind kind);
+    // as an archive of `kind`, and sorting the entries by `sortKind` and
+    // `sortDirection` when they are a kind (0-3): the settings the window is
+    // expected to start with. `door` must outlive this object.
+    ListingPrefetch(app::ArchiverLibrary& door, QString path, app::ArchiveKind kind,
+                    int sortKind = -1, int sortDirection = 0);
     // Waits for the thread.
     ~ListingPrefetch();
     ListingPrefetch(const ListingPrefetch&) = delete;

@@ -83,7 +83,8 @@ void CArchiverApp::NameApplication() {
     QApplication::setApplicationVersion(QString::fromLatin1(Version));
 }
 
-void CArchiverApp::StartListing(ArchiverLibrary& door, const QString& commandLine) {
+void CArchiverApp::StartListing(ArchiverLibrary& door, const QString& commandLine,
+                                const QString& profilePath) {
     if (commandLine.isEmpty()) {
         return;
     }
@@ -92,7 +93,18 @@ void CArchiverApp::StartListing(ArchiverLibrary& door, const QString& commandLin
     if (kind == ArchiveKind::Zip && !door.zipAvailable()) {
         return;
     }
-    contents::ListingPrefetch::Offer(std::make_unique<contents::ListingPrefetch>(door, path, kind));
+    // The sort the window will most likely start with: a returning user's.
+    ProfileFile profile(profilePath.isEmpty() ? DefaultProfilePath() : profilePath);
+    profile.Reload();
+    bool kindRead = false;
+    bool directionRead = false;
+    const int sortKind =
+        profile.GetString(QStringLiteral("SortNumber"), QStringLiteral("Sort1")).toInt(&kindRead);
+    const int sortDirection =
+        profile.GetString(QStringLiteral("SortNumber"), QStringLiteral("Sort2"))
+            .toInt(&directionRead);
+    contents::ListingPrefetch::Offer(std::make_unique<contents::ListingPrefetch>(
+        door, path, kind, kindRead ? sortKind : -1, directionRead ? sortDirection : 0));
 }
 
 void CArchiverApp::DropListing() {

@@ -7,6 +7,7 @@
 #include "app/CommandPath.h"
 #include "app/RecordingArchiverLibrary.h"
 #include "app/Settings.h"
+#include "contents/EntrySorter.h"
 #include "contents/ListingPrefetch.h"
 #include "lha/command/ListingWriter.h"
 #include "support/Files.h"
@@ -398,6 +399,28 @@ TEST_F(ContentsListTest, CommandLineArchiveTakesTheListingStartedAtStartUp) {
                                             command}));
         EXPECT_EQ(ListingPrefetch::TakeOffered(offeredPath, kind), nullptr);
         EXPECT_EQ(shownPaths().size(), 3);
+    }
+}
+
+TEST_F(ContentsListTest, StartUpListingSortedAsTheSettingIsShownAsItIs) {
+    using kiri::contents::ListingPrefetch;
+    const QString path = QStringLiteral("/arc/sorted.lzh");
+    const QString argument = kiri::contents::CommandArgument(path);
+    door.script("l -x " + argument.toStdString(), {0, lzhListing(argument, sample)});
+    // Whole lines: " README  .TXT" before "+MAIN    .C" before "+UTIL    .C".
+    const QStringList byNameDescending = {"src/lib/util.c", "src/main.c", "readme.txt"};
+    const QStringList byNameAscending = {"readme.txt", "src/main.c", "src/lib/util.c"};
+    // Sorted ahead as the setting sorts, and as another setting does.
+    for (const int sortedDirection : {kiri::contents::Descending, kiri::contents::Ascending}) {
+        settings.Sort1 = kiri::contents::SortByName;
+        settings.Sort2 = kiri::contents::Descending;
+        ListingPrefetch::Offer(std::make_unique<ListingPrefetch>(
+            door, path, ArchiveKind::Lzh, kiri::contents::SortByName, sortedDirection));
+        contents.OpenCommandLineArchive(path);
+        EXPECT_EQ(shownPaths(), byNameDescending) << sortedDirection;
+        // The sort command sorts afresh.
+        contents.ApplySortChoice(kiri::contents::SortByName, kiri::contents::Ascending);
+        EXPECT_EQ(shownPaths(), byNameAscending) << sortedDirection;
     }
 }
 

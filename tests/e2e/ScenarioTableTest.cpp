@@ -548,7 +548,7 @@ TEST_P(ScenarioTableTest, GoesAsWritten) {
     QString commandLine = scenario.setup.commandLine;
     commandLine.replace(QStringLiteral("@/"), root + u'/');
     // As the program starts: the archive's listing runs while the window is built.
-    app::CArchiverApp::StartListing(door, commandLine);
+    app::CArchiverApp::StartListing(door, commandLine, Q(temp / "config" / "kiri" / "KIRI.INI"));
     struct ListingDropper {
         ~ListingDropper() { app::CArchiverApp::DropListing(); }
     } listingDropper;
