@@ -308,6 +308,7 @@ public:
     }
 
     void Reserve(std::size_t members) { listing_.entries.reserve(members); }
+    std::size_t Size() const { return listing_.entries.size(); }
 
     // Takes in the members a builder of the members that follow collected.
     void Append(ListingBuilder&& later) {
@@ -358,7 +359,7 @@ std::size_t ExpectedMembers(std::uint64_t count, std::size_t textSize, std::size
 std::size_t PartsFor(std::size_t members) {
     constexpr std::size_t membersPerPart = 8192;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(members / membersPerPart, 1, std::min<std::size_t>(cores, 8));
+    return std::clamp<std::size_t>(members / membersPerPart, 1, std::min<std::size_t>(cores, 4));
 }
 
 ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument) {
@@ -430,9 +431,17 @@ ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument
     if (std::find(parsed.begin(), parsed.end(), 0) != parsed.end()) {
         return Failure(ArchiveKind::Lzh);
     }
-    builders[0].Reserve(members.size());
+    // Each part's room goes as soon as it is taken in: the peak stays near
+    // one pass's.
+    std::size_t total = 0;
+    for (const ListingBuilder& builder : builders) {
+        total += builder.Size();
+    }
+    members = {};
+    builders[0].Reserve(total);
     for (std::size_t part = 1; part < parts; ++part) {
         builders[0].Append(std::move(builders[part]));
+        builders[part] = ListingBuilder(0);
     }
     return builders[0].Finish();
 }

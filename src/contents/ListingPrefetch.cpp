@@ -26,7 +26,12 @@ ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::
     thread_ = std::thread([this, &door, argument, command, sortKind, sortDirection] {
         outcome_.run = door.run(kind_, command);
         outcome_.result = ParseListing(outcome_.run, kind_, argument);
-        if (!outcome_.result.ok || sortKind < SortByName || sortKind > SortByDirectory) {
+        if (!outcome_.result.ok) {
+            return;
+        }
+        // The text is read; only a failure's reason would come from it.
+        outcome_.run.output = std::string();
+        if (sortKind < SortByName || sortKind > SortByDirectory) {
             return;
         }
         SortedEntries& sorted = outcome_.sorted;
