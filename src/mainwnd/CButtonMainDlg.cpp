@@ -190,7 +190,7 @@ void CButtonMainDlg::createWindowMenu() {
     topAction_->setCheckable(true);
 }
 
-void CButtonMainDlg::initialise() {
+void CButtonMainDlg::initialise(bool openCommandLine) {
     if (initialised_) {
         return;
     }
@@ -242,6 +242,15 @@ void CButtonMainDlg::initialise() {
     connect(view_, &QPushButton::clicked, this, &CButtonMainDlg::viewEntry);
     list_->viewport()->installEventFilter(this);
 
+    if (openCommandLine) {
+        openCommandLineArchive();
+        return;
+    }
+    refreshTitle();
+    list_->setFocus();
+}
+
+void CButtonMainDlg::openCommandLineArchive() {
     if (!context_.commandLine.isEmpty()) {
         contents_->OpenCommandLineArchive(context_.commandLine);
     }

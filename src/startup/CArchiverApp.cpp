@@ -174,12 +174,15 @@ void CArchiverApp::EndOnTerminationSignals() {
 }
 
 void CArchiverApp::Start() {
-    buttonWindow_->initialise();
+    buttonWindow_->initialise(false);
+    // Shown before the archive is listed: the window manager maps and frames
+    // the window while the listing ends, and the first paint has its rows.
     if (buttonWindow_->startsMinimised()) {
         buttonWindow_->showMinimized();
     } else {
         buttonWindow_->show();
     }
+    buttonWindow_->openCommandLineArchive();
 }
 
 int CArchiverApp::Run() {
