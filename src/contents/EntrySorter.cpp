@@ -172,7 +172,7 @@ template <typename At> std::vector<SortKey> SortKeys(std::size_t count, At at, i
 std::size_t SortParts(std::size_t count) {
     constexpr std::size_t itemsPerPart = 8192;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(count / itemsPerPart, 1, std::min<std::size_t>(cores, 8));
+    return std::clamp<std::size_t>(count / itemsPerPart, 1, std::min<std::size_t>(cores, 4));
 }
 
 // A stable sort in parts: each part sorted on a thread of its own, then
