@@ -235,13 +235,13 @@ int main(int argc, char** argv) {
     }
 
     // The start-up of `kiri ARCHIVE`, as main() runs it.
+    QApplication application(argc, argv);
+    app::CArchiverApp::NameApplication();
     app::ArchiverLibraryImpl door;
     app::CArchiverApp::StartListing(door, parsed.archive);
     struct ListingDropper {
         ~ListingDropper() { app::CArchiverApp::DropListing(); }
     } listingDropper;
-    QApplication application(argc, argv);
-    app::CArchiverApp::NameApplication();
     app::CArchiverApp::Places places;
     places.slotDirectory = temp.path() + QStringLiteral("/slots");
     places.workParent = temp.path();
