@@ -221,15 +221,46 @@ std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool de
     for (std::size_t i = 0; i < count; ++i) {
         keyed[i] = {keys[i], i};
     }
-    // By the keys, and where two keys are equal by the whole entries: most
-    // comparisons of a large sort touch only the keys and not the lines.
+    // By the keys first, then each run of equal keys by the whole entries:
+    // the same order as one sort comparing both, but the entries of a run
+    // (one name in many directories, say) are read while they are in cache.
+    // Both steps share the work out among threads: the first in parts that
+    // are merged, the second by runs, which are independent.
     StableSortInParts(keyed, [&](const Keyed& x, const Keyed& y) {
-        if (x.key != y.key) {
-            return descending ? y.key < x.key : x.key < y.key;
-        }
-        const int c = CompareEntries(at(x.index), at(y.index), kind);
-        return descending ? c > 0 : c < 0;
+        return descending ? y.key < x.key : x.key < y.key;
     });
+    const auto sortRuns = [&](auto from, auto to) {
+        for (auto run = from; run != to;) {
+            const auto runEnd =
+                std::find_if(run + 1, to, [&](const Keyed& k) { return k.key != run->key; });
+            if (runEnd - run > 1) {
+                std::stable_sort(run, runEnd, [&](const Keyed& x, const Keyed& y) {
+                    const int c = CompareEntries(at(x.index), at(y.index), kind);
+                    return descending ? c > 0 : c < 0;
+                });
+            }
+            run = runEnd;
+        }
+    };
+    // Each share ends where a run ends.
+    const std::size_t shares = SortParts(count);
+    std::vector<typename std::vector<Keyed>::iterator> bounds{keyed.begin()};
+    for (std::size_t share = 1; share < shares; ++share) {
+        auto end = std::max(bounds.back(),
+                            keyed.begin() + static_cast<std::ptrdiff_t>(count * share / shares));
+        while (end != keyed.begin() && end != keyed.end() && end->key == (end - 1)->key) {
+            ++end;
+        }
+        bounds.push_back(end);
+    }
+    bounds.push_back(keyed.end());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t share = 1; share + 1 < bounds.size(); ++share) {
+            threads.emplace_back([&, share] { sortRuns(bounds[share], bounds[share + 1]); });
+        }
+        sortRuns(bounds[0], bounds[1]);
+    }
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         order[i] = keyed[i].index;
