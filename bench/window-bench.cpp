@@ -11,6 +11,8 @@
 // The settings are a returning user's, in a temporary XDG_CONFIG_HOME: the
 // first run's defaults with the list sorted by name.
 // Usage: window-bench [--started-ns NS] [--open-only] ARCHIVE
+//        window-bench --write-settings   (only writes those settings to
+//        $XDG_CONFIG_HOME/kiri/KIRI.INI, for a run of the program itself)
 // Prints one "PHASE SECONDS" line per phase; no pass/fail.
 
 #include "app/ArchiverLibraryImpl.h"
@@ -181,7 +183,9 @@ bool shownInSettingOrder(mainwnd::CButtonMainDlg& window) {
 }
 
 int usage() {
-    std::fputs("usage: window-bench [--started-ns NS] [--open-only] ARCHIVE\n", stderr);
+    std::fputs("usage: window-bench [--started-ns NS] [--open-only] ARCHIVE\n"
+               "       window-bench --write-settings\n",
+               stderr);
     return 2;
 }
 
@@ -191,6 +195,13 @@ int main(int argc, char** argv) {
     const Clock::time_point mainStarted = Clock::now();
     const long long mainStartedRealtime = realtimeNanoseconds();
 
+    if (argc == 2 && std::string(argv[1]) == "--write-settings") {
+        if (!writeSettings(app::DefaultProfilePath())) {
+            std::fputs("window-bench: the settings could not be written\n", stderr);
+            return 1;
+        }
+        return 0;
+    }
     long long startedNs = 0;
     bool openOnly = false;
     QStringList arguments{QString::fromLocal8Bit(argv[0])};
@@ -227,6 +238,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     app::CArchiverApp::NameApplication();
     app::ArchiverLibraryImpl door;
+    app::CArchiverApp::StartListing(door, parsed.archive);
+    struct ListingDropper {
+        ~ListingDropper() { app::CArchiverApp::DropListing(); }
+    } listingDropper;
     app::CArchiverApp::Places places;
     places.slotDirectory = temp.path() + QStringLiteral("/slots");
     places.workParent = temp.path();

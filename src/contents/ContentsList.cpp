@@ -5,6 +5,7 @@
 #include "app/WorkDirectory.h"
 #include "contents/EntrySorter.h"
 #include "contents/ListingParser.h"
+#include "contents/ListingPrefetch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,16 +115,34 @@ void ContentsList::setArchive(const QString& path, app::ArchiveKind kind) {
     kind_ = kind;
 }
 
+std::string ContentsList::ListingCommand(const QString& argument, app::ArchiveKind kind) {
+    return ((kind == app::ArchiveKind::Zip ? QStringLiteral("-lv ") : QStringLiteral("l -x ")) +
+            argument)
+        .toStdString();
+}
+
+QString ContentsList::CommandLinePath(const QString& path) {
+    return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+}
+
 bool ContentsList::ListArchive(const QString& path) {
     const QString listed = path == NewArchiveName
                                ? QString::fromStdString((workDirectory_ / "newfile.lzh").string())
                                : path;
-    const QString argument = CommandArgument(listed);
-    const QString command =
-        (kind_ == app::ArchiveKind::Zip ? QStringLiteral("-lv ") : QStringLiteral("l -x ")) +
-        argument;
-    const app::ArchiverRun run = door_.run(kind_, command.toStdString());
-    ListingResult result = ParseListing(run, kind_, argument);
+    app::ArchiverRun run;
+    ListingResult result;
+    presorted_ = {};
+    ListingPrefetch::SortedEntries sorted;
+    if (auto prefetch = ListingPrefetch::TakeOffered(listed, kind_)) {
+        auto outcome = prefetch->Take();
+        run = std::move(outcome.run);
+        result = std::move(outcome.result);
+        sorted = std::move(outcome.sorted);
+    } else {
+        const QString argument = CommandArgument(listed);
+        run = door_.run(kind_, ListingCommand(argument, kind_));
+        result = ParseListing(run, kind_, argument);
+    }
     if (!result.ok) {
         QString message = result.message;
         if (run.result != 0) {
@@ -138,6 +157,8 @@ bool ContentsList::ListArchive(const QString& path) {
 
     window_.setBusy(true);
     store_.Replace(std::move(result.listing));
+    // Its pointers came along with the entries' vector.
+    presorted_ = std::move(sorted);
     window_.setDirectoryItems(store_.Directories());
     window_.setListExtent(store_.LongestLine());
     window_.setCommandStates(listedNothingMarked());
@@ -183,6 +204,7 @@ void ContentsList::listingFailed(const QString& message) {
 }
 
 void ContentsList::Clear() {
+    presorted_ = {};
     model_.clear();
     store_.Clear();
     directoryFilter_.clear();
@@ -192,11 +214,11 @@ void ContentsList::Clear() {
     window_.setMarkedTotals(MarkedTotalsText(0, 0));
 }
 
-void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {
+void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries, bool sorted) {
     window_.setBusy(true);
     const qint64 bytes = EntryStore::TotalBytes(entries);
     const qsizetype count = qsizetype(entries.size());
-    if (settings_.Sort1 != NoSort) {
+    if (!sorted && settings_.Sort1 != NoSort) {
         SortEntries(entries, settings_.Sort1, settings_.Sort2);
     }
     model_.setEntries(std::move(entries));
@@ -208,6 +230,12 @@ void ContentsList::showEntries(std::vector<const ArchiveEntry*> entries) {
 }
 
 void ContentsList::ShowAllEntries() {
+    ListingPrefetch::SortedEntries presorted = std::exchange(presorted_, {});
+    if (presorted.kind == settings_.Sort1 && presorted.direction == settings_.Sort2 &&
+        qsizetype(presorted.entries.size()) == store_.EntryCount()) {
+        showEntries(std::move(presorted.entries), true);
+        return;
+    }
     showEntries(store_.AllEntries());
 }
 
@@ -343,8 +371,7 @@ bool ContentsList::OpenChosenArchive(const QString& path, bool statesAfterListin
 }
 
 void ContentsList::OpenCommandLineArchive(const QString& path) {
-    const QString absolute =
-        QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const QString absolute = CommandLinePath(path);
     const app::ArchiveKind kind = KindOfPath(absolute);
     if (kind == app::ArchiveKind::Zip && !door_.zipAvailable()) {
         window_.showError(ZipMissingText, ProgramTitle, false);

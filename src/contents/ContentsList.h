@@ -7,11 +7,13 @@
 #include "contents/ContentsListModel.h"
 #include "contents/ContentsWindow.h"
 #include "contents/EntryStore.h"
+#include "contents/ListingPrefetch.h"
 
 #include <QItemSelectionModel>
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kiri::contents {
@@ -55,10 +57,16 @@ public:
     static QString CaptionFor(const QString& path);
     static QString ArchiveTotalsText(qsizetype count, qint64 bytes);
     static QString MarkedTotalsText(qsizetype count, qint64 bytes);
+    // The list command for an archive argument (CommandArgument of its path).
+    static std::string ListingCommand(const QString& argument, app::ArchiveKind kind);
+    // The path a command-line archive is listed under: a relative one taken
+    // from the current directory.
+    static QString CommandLinePath(const QString& path);
 
     // Lists `path` (already the open archive's path) through the door and
     // fills the store, the directory box and the list. Returns whether the
-    // listing succeeded.
+    // listing succeeded. A listing of that path started at start-up
+    // (ListingPrefetch::Offer) is taken in place of a run.
     bool ListArchive(const QString& path);
     void ShowAllEntries();
     void ShowDirectoryEntries(int index, const QString& directory);
@@ -92,7 +100,8 @@ public:
     void Clear();
 
 private:
-    void showEntries(std::vector<const ArchiveEntry*> entries);
+    // Shows `entries`, sorted by the setting unless they are `sorted` already.
+    void showEntries(std::vector<const ArchiveEntry*> entries, bool sorted = false);
     void setArchive(const QString& path, app::ArchiveKind kind);
     void listingFailed(const QString& message);
     void clearWorkFiles() const;
@@ -111,6 +120,9 @@ private:
     QString archivePath_ = NewArchiveName;
     app::ArchiveKind kind_ = app::ArchiveKind::Lzh;
     QString directoryFilter_;
+    // The store's entries in the order of a listing taken at start-up, for
+    // the first ShowAllEntries when the sort setting is that order.
+    ListingPrefetch::SortedEntries presorted_;
 };
 
 } // namespace kiri::contents

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace kiri::contents {
@@ -166,6 +167,48 @@ template <typename At> std::vector<SortKey> SortKeys(std::size_t count, At at, i
     return keys;
 }
 
+// How many parts to sort `count` items in: one for a short list, where a
+// thread costs more than it saves.
+std::size_t SortParts(std::size_t count) {
+    constexpr std::size_t itemsPerPart = 8192;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(count / itemsPerPart, 1, std::min<std::size_t>(cores, 4));
+}
+
+// A stable sort in parts: each part sorted on a thread of its own, then
+// neighbouring parts merged, a level at a time, the earlier part's items
+// first among equals.
+template <typename Item, typename Less>
+void StableSortInParts(std::vector<Item>& items, Less less) {
+    const std::size_t parts = SortParts(items.size());
+    if (parts <= 1) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t part = 0; part <= parts; ++part) {
+        bounds[part] = items.size() * part / parts;
+    }
+    const auto at = [&](std::size_t part) {
+        return items.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(part, parts)]);
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back([&, part] { std::stable_sort(at(part), at(part + 1), less); });
+        }
+        std::stable_sort(at(0), at(1), less);
+    }
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 0; part + width < parts; part += 2 * width) {
+            threads.emplace_back([&, part, width] {
+                std::inplace_merge(at(part), at(part + width), at(part + 2 * width), less);
+            });
+        }
+    }
+}
+
 // Sorts the indices of `entries` by kind and direction, stable.
 template <typename At>
 std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool descending) {
@@ -181,19 +224,42 @@ std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool de
     // By the keys first, then each run of equal keys by the whole entries:
     // the same order as one sort comparing both, but the entries of a run
     // (one name in many directories, say) are read while they are in cache.
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    // Both steps share the work out among threads: the first in parts that
+    // are merged, the second by runs, which are independent.
+    StableSortInParts(keyed, [&](const Keyed& x, const Keyed& y) {
         return descending ? y.key < x.key : x.key < y.key;
     });
-    for (auto run = keyed.begin(); run != keyed.end();) {
-        const auto runEnd =
-            std::find_if(run + 1, keyed.end(), [&](const Keyed& k) { return k.key != run->key; });
-        if (runEnd - run > 1) {
-            std::stable_sort(run, runEnd, [&](const Keyed& x, const Keyed& y) {
-                const int c = CompareEntries(at(x.index), at(y.index), kind);
-                return descending ? c > 0 : c < 0;
-            });
+    const auto sortRuns = [&](auto from, auto to) {
+        for (auto run = from; run != to;) {
+            const auto runEnd =
+                std::find_if(run + 1, to, [&](const Keyed& k) { return k.key != run->key; });
+            if (runEnd - run > 1) {
+                std::stable_sort(run, runEnd, [&](const Keyed& x, const Keyed& y) {
+                    const int c = CompareEntries(at(x.index), at(y.index), kind);
+                    return descending ? c > 0 : c < 0;
+                });
+            }
+            run = runEnd;
         }
-        run = runEnd;
+    };
+    // Each share ends where a run ends.
+    const std::size_t shares = SortParts(count);
+    std::vector<typename std::vector<Keyed>::iterator> bounds{keyed.begin()};
+    for (std::size_t share = 1; share < shares; ++share) {
+        auto end = std::max(bounds.back(),
+                            keyed.begin() + static_cast<std::ptrdiff_t>(count * share / shares));
+        while (end != keyed.begin() && end != keyed.end() && end->key == (end - 1)->key) {
+            ++end;
+        }
+        bounds.push_back(end);
+    }
+    bounds.push_back(keyed.end());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t share = 1; share + 1 < bounds.size(); ++share) {
+            threads.emplace_back([&, share] { sortRuns(bounds[share], bounds[share + 1]); });
+        }
+        sortRuns(bounds[0], bounds[1]);
     }
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -33,7 +33,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 namespace kiri::contents {
 
@@ -305,6 +307,26 @@ public:
                                       columns);
     }
 
+    void Reserve(std::size_t members) { listing_.entries.reserve(members); }
+    std::size_t Size() const { return listing_.entries.size(); }
+
+    // Takes in the members a builder of the members that follow collected.
+    void Append(ListingBuilder&& later) {
+        if (later.longestWidth_ > longestWidth_) {
+            longestWidth_ = later.longestWidth_;
+            listing_.longestLine = std::move(later.listing_.longestLine);
+        }
+        std::move(later.listing_.entries.begin(), later.listing_.entries.end(),
+                  std::back_inserter(listing_.entries));
+        const QStringList& items = later.directories_.Items();
+        if (later.directories_.HasTopLevel()) {
+            directories_.Add({});
+        }
+        for (qsizetype i = later.directories_.HasTopLevel() ? 1 : 0; i < items.size(); ++i) {
+            directories_.Add(items[i]);
+        }
+    }
+
     ListingResult Finish() {
         listing_.directories = directories_.Items();
         listing_.hasTopLevel = directories_.HasTopLevel();
@@ -332,6 +354,14 @@ std::size_t ExpectedMembers(std::uint64_t count, std::size_t textSize, std::size
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, textSize / perMember + 1));
 }
 
+// How many parts to parse `members` in: one for a small listing, where a
+// thread costs more than it saves.
+std::size_t PartsFor(std::size_t members) {
+    constexpr std::size_t membersPerPart = 8192;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(members / membersPerPart, 1, std::min<std::size_t>(cores, 4));
+}
+
 ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument) {
     const std::size_t argumentEnd = kLzhFirstLinePrefix.size() + archiveArgument.size();
     const std::size_t start = kLzhHeaderSize + archiveArgument.size();
@@ -347,24 +377,73 @@ ListingResult ParseLzh(std::string_view output, std::string_view archiveArgument
         return Failure(ArchiveKind::Lzh);
     }
 
-    ListingBuilder builder(ExpectedMembers(count->first, output.size() - start, 60));
+    // The lines of every member first, then the members in parts, each part
+    // on a thread of its own for a large archive, joined in order.
+    struct MemberLines {
+        std::string_view path;
+        std::string_view information;
+    };
+    std::vector<MemberLines> members;
+    members.reserve(ExpectedMembers(count->first, output.size() - start, 60));
     LineReader reader(output, start);
     for (std::uint64_t i = 0; i < count->first; ++i) {
         const auto path = reader.Next();
         const auto information = path ? reader.Next() : std::nullopt;
-        if (!information || information->size() < kLzhTime + 8 ||
-            !HasShape(*information, kLzhDate, 8, '-') ||
-            !HasShape(*information, kLzhTime, 8, ':')) {
+        if (!information) {
             return Failure(ArchiveKind::Lzh);
         }
-        const auto size = NumberEndingAt(*information, kLzhSizeEnd);
-        if (!size || (size->second > 0 && (*information)[size->second - 1] != ' ')) {
-            return Failure(ArchiveKind::Lzh);
-        }
-        builder.AddMember(*path, size->first, information->substr(kLzhRatio, 6),
-                          information->substr(kLzhDate, 8), information->substr(kLzhTime, 8));
+        members.push_back({*path, *information});
     }
-    return builder.Finish();
+    const auto parse = [&](std::size_t from, std::size_t to, ListingBuilder& builder) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string_view information = members[i].information;
+            if (information.size() < kLzhTime + 8 || !HasShape(information, kLzhDate, 8, '-') ||
+                !HasShape(information, kLzhTime, 8, ':')) {
+                return false;
+            }
+            const auto size = NumberEndingAt(information, kLzhSizeEnd);
+            if (!size || (size->second > 0 && information[size->second - 1] != ' ')) {
+                return false;
+            }
+            builder.AddMember(members[i].path, size->first, information.substr(kLzhRatio, 6),
+                              information.substr(kLzhDate, 8), information.substr(kLzhTime, 8));
+        }
+        return true;
+    };
+    const std::size_t parts = PartsFor(members.size());
+    const std::size_t perPart = (members.size() + parts - 1) / std::max<std::size_t>(parts, 1);
+    std::vector<ListingBuilder> builders;
+    builders.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part) {
+        builders.emplace_back(std::min(perPart, members.size() - part * perPart));
+    }
+    std::vector<char> parsed(parts, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back([&, part] {
+                parsed[part] = parse(part * perPart, std::min(members.size(), (part + 1) * perPart),
+                                     builders[part]);
+            });
+        }
+        parsed[0] = parse(0, std::min(members.size(), perPart), builders[0]);
+    }
+    if (std::find(parsed.begin(), parsed.end(), 0) != parsed.end()) {
+        return Failure(ArchiveKind::Lzh);
+    }
+    // Each part's room goes as soon as it is taken in: the peak stays near
+    // one pass's.
+    std::size_t total = 0;
+    for (const ListingBuilder& builder : builders) {
+        total += builder.Size();
+    }
+    members = {};
+    builders[0].Reserve(total);
+    for (std::size_t part = 1; part < parts; ++part) {
+        builders[0].Append(std::move(builders[part]));
+        builders[part] = ListingBuilder(0);
+    }
+    return builders[0].Finish();
 }
 
 ListingResult ParseZip(std::string_view output) {

@@ -132,7 +132,7 @@ void MainWindowBase::createWindowKeys() {
     });
 }
 
-void MainWindowBase::initialise() {
+void MainWindowBase::initialise(bool openCommandLine) {
     if (initialised_) {
         return;
     }
@@ -190,6 +190,15 @@ void MainWindowBase::initialise() {
                                                           *operationWindow_,
                                                           *prompts_});
 
+    if (openCommandLine) {
+        openCommandLineArchive();
+        return;
+    }
+    refreshTitle();
+    list_->setFocus();
+}
+
+void MainWindowBase::openCommandLineArchive() {
     if (!context_.commandLine.isEmpty()) {
         beforeCommandLineListing();
         contents_->OpenCommandLineArchive(context_.commandLine);

@@ -55,8 +55,11 @@ public:
     app::MainWindowKind kind() const { return kind_; }
 
     // The start-up sequence: settings, fonts and colours, placement, the work
-    // directory, and the archive named on the command line.
-    void initialise();
+    // directory, and the archive named on the command line unless
+    // `openCommandLine` is false: then openCommandLineArchive() lists it, for
+    // a caller that shows the window first.
+    void initialise(bool openCommandLine = true);
+    void openCommandLineArchive();
     // Whether the window is to start minimised (IconFlag with no archive named).
     bool startsMinimised() const;
 

@@ -4,6 +4,8 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsStore.h"
 #include "app/Version.h"
+#include "contents/ContentsList.h"
+#include "contents/ListingPrefetch.h"
 #include "mainwnd/AcceleratorFilter.h"
 #include "mainwnd/CButtonMainDlg.h"
 #include "mainwnd/CMenuMainDlg.h"
@@ -84,6 +86,34 @@ void CArchiverApp::NameApplication() {
     QApplication::setApplicationVersion(QString::fromLatin1(Version));
 }
 
+void CArchiverApp::StartListing(ArchiverLibrary& door, const QString& commandLine,
+                                const QString& profilePath) {
+    if (commandLine.isEmpty()) {
+        return;
+    }
+    const QString path = contents::ContentsList::CommandLinePath(commandLine);
+    const ArchiveKind kind = contents::ContentsList::KindOfPath(path);
+    if (kind == ArchiveKind::Zip && !door.zipAvailable()) {
+        return;
+    }
+    // The sort the window will most likely start with: a returning user's.
+    ProfileFile profile(profilePath.isEmpty() ? DefaultProfilePath() : profilePath);
+    profile.Reload();
+    bool kindRead = false;
+    bool directionRead = false;
+    const int sortKind =
+        profile.GetString(QStringLiteral("SortNumber"), QStringLiteral("Sort1")).toInt(&kindRead);
+    const int sortDirection =
+        profile.GetString(QStringLiteral("SortNumber"), QStringLiteral("Sort2"))
+            .toInt(&directionRead);
+    contents::ListingPrefetch::Offer(std::make_unique<contents::ListingPrefetch>(
+        door, path, kind, kindRead ? sortKind : -1, directionRead ? sortDirection : 0));
+}
+
+void CArchiverApp::DropListing() {
+    contents::ListingPrefetch::DropOffered();
+}
+
 CArchiverApp::CArchiverApp(ArchiverLibrary& door, QString commandLine, Places places)
     : door_(door), commandLine_(std::move(commandLine)) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and takes
@@ -162,7 +192,9 @@ void CArchiverApp::EndOnTerminationSignals() {
 }
 
 void CArchiverApp::Start() {
-    window_->initialise();
+    window_->initialise(false);
+    // Shown before the archive is listed: the window manager maps and frames
+    // the window while the listing ends, and the first paint has its rows.
     if (window_->startsMinimised()) {
         window_->showMinimized();
     } else {
@@ -171,6 +203,7 @@ void CArchiverApp::Start() {
     if (!menuTypeProblem_.isEmpty()) {
         window_->showWarning(menuTypeProblem_, QStringLiteral("ｷﾘｺ"));
     }
+    window_->openCommandLineArchive();
 }
 
 int CArchiverApp::Run() {

@@ -36,6 +36,16 @@ public:
     static QString VersionText();
     // The application's name and version, set once the QApplication exists.
     static void NameApplication();
+    // Starts listing the archive of `commandLine` through `door` at once, on
+    // a thread of its own, for the window to take when it lists it, sorted
+    // as the settings in `profilePath` (empty: the default place) sort; nothing
+    // for an empty line or a ZIP archive without the module. Call it once the
+    // QApplication exists (the door asks it which thread a run is on);
+    // DropListing() must come before the door goes.
+    static void StartListing(ArchiverLibrary& door, const QString& commandLine,
+                             const QString& profilePath = {});
+    // Drops a listing the window did not take, waiting for its run.
+    static void DropListing();
 
     // Where a copy keeps its files; empty fields take the default places.
     struct Places {

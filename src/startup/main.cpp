@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     CArchiverApp::NameApplication();
+    // The archive's listing runs while the window is set up. It starts once
+    // the application object is whole: the door asks it which thread runs.
     kiri::app::ArchiverLibraryImpl door;
+    CArchiverApp::StartListing(door, parsed.archive);
+    struct ListingDropper {
+        ~ListingDropper() { CArchiverApp::DropListing(); }
+    } listingDropper;
     CArchiverApp::Places places;
     places.programPath = QApplication::applicationFilePath();
     CArchiverApp app(door, parsed.archive, places);

@@ -7,6 +7,8 @@
 #include "app/CommandPath.h"
 #include "app/RecordingArchiverLibrary.h"
 #include "app/Settings.h"
+#include "contents/EntrySorter.h"
+#include "contents/ListingPrefetch.h"
 #include "lha/command/ListingWriter.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -362,6 +364,64 @@ TEST_F(ContentsListTest, CommandLineArchive) {
     EXPECT_EQ(window.errors[0].first, "UnZip.DLLが組み込まれていません!");
     EXPECT_TRUE(door.commands().empty());
     EXPECT_EQ(contents.ArchivePath(), absolute);
+}
+
+TEST_F(ContentsListTest, CommandLineArchiveTakesTheListingStartedAtStartUp) {
+    using kiri::contents::ListingPrefetch;
+    const QString path = QStringLiteral("/arc/early one.lzh");
+    const QString argument = kiri::contents::CommandArgument(path);
+    const std::string command = "l -x " + argument.toStdString();
+    door.script(command, {0, lzhListing(argument, sample)});
+
+    // Started for this archive: the list shows it without a run of its own.
+    ListingPrefetch::Offer(std::make_unique<ListingPrefetch>(door, path, ArchiveKind::Lzh));
+    contents.OpenCommandLineArchive(path);
+    EXPECT_EQ(door.commands(), (std::vector<std::string>{command}));
+    EXPECT_EQ(shownPaths(), (QStringList{"readme.txt", "src/main.c", "src/lib/util.c"}));
+    EXPECT_EQ(window.archiveTotals, ContentsList::ArchiveTotalsText(3, 3500));
+    EXPECT_EQ(window.caption, ContentsList::CaptionFor(path));
+
+    // Taken once: a second listing runs again.
+    door.clearCalls();
+    contents.OpenCommandLineArchive(path);
+    EXPECT_EQ(door.commands(), (std::vector<std::string>{command}));
+
+    // Started for another archive or kind: dropped, and the list runs its own.
+    for (const auto& [offeredPath, kind] :
+         {std::pair{QStringLiteral("/arc/other.lzh"), ArchiveKind::Lzh},
+          std::pair{path, ArchiveKind::Zip}}) {
+        door.clearCalls();
+        ListingPrefetch::Offer(std::make_unique<ListingPrefetch>(door, offeredPath, kind));
+        contents.OpenCommandLineArchive(path);
+        EXPECT_EQ(door.commands(),
+                  (std::vector<std::string>{ContentsList::ListingCommand(
+                                                kiri::contents::CommandArgument(offeredPath), kind),
+                                            command}));
+        EXPECT_EQ(ListingPrefetch::TakeOffered(offeredPath, kind), nullptr);
+        EXPECT_EQ(shownPaths().size(), 3);
+    }
+}
+
+TEST_F(ContentsListTest, StartUpListingSortedAsTheSettingIsShownAsItIs) {
+    using kiri::contents::ListingPrefetch;
+    const QString path = QStringLiteral("/arc/sorted.lzh");
+    const QString argument = kiri::contents::CommandArgument(path);
+    door.script("l -x " + argument.toStdString(), {0, lzhListing(argument, sample)});
+    // Whole lines: " README  .TXT" before "+MAIN    .C" before "+UTIL    .C".
+    const QStringList byNameDescending = {"src/lib/util.c", "src/main.c", "readme.txt"};
+    const QStringList byNameAscending = {"readme.txt", "src/main.c", "src/lib/util.c"};
+    // Sorted ahead as the setting sorts, and as another setting does.
+    for (const int sortedDirection : {kiri::contents::Descending, kiri::contents::Ascending}) {
+        settings.Sort1 = kiri::contents::SortByName;
+        settings.Sort2 = kiri::contents::Descending;
+        ListingPrefetch::Offer(std::make_unique<ListingPrefetch>(
+            door, path, ArchiveKind::Lzh, kiri::contents::SortByName, sortedDirection));
+        contents.OpenCommandLineArchive(path);
+        EXPECT_EQ(shownPaths(), byNameDescending) << sortedDirection;
+        // The sort command sorts afresh.
+        contents.ApplySortChoice(kiri::contents::SortByName, kiri::contents::Ascending);
+        EXPECT_EQ(shownPaths(), byNameAscending) << sortedDirection;
+    }
 }
 
 TEST_F(ContentsListTest, KindComesFromTheFileNamesOwnExtension) {

@@ -2,6 +2,7 @@
 
 #include "contents/ListingParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
@@ -181,6 +182,37 @@ TEST(EntrySorter, GivesTheInsertionSortsOrder) {
             InsertionSort(expected, kind, direction);
             SortEntries(actual, kind, direction);
             EXPECT_EQ(actual, expected) << "kind " << kind << " direction " << direction;
+        }
+    }
+}
+
+TEST(EntrySorter, ALargeListWithTiesSortsAsOneStableSort) {
+    // Long enough to be sorted in parts and merged; every key ties with
+    // many others, some only on the whole entry, in every part.
+    std::mt19937 random(11);
+    const char* names[] = {"a.c", "b.c", "a.h", "readme", "漢字.c", "ｶﾅ.c", "same-long-name.txt"};
+    const char* dirs[] = {"", "src/", "doc/", "文書/"};
+    const char* dates[] = {"99-01-01", "00-01-01", "24-05-01"};
+    std::vector<Member> members;
+    for (int i = 0; i < 40000; ++i) {
+        members.push_back({std::string(dirs[random() % 4]) + names[random() % 7],
+                           dates[random() % 3], i % 2 ? "10:00:00" : "09:59:59"});
+    }
+    const auto entries = Entries(members);
+    for (int kind = 0; kind <= 3; ++kind) {
+        for (int direction = 0; direction <= 1; ++direction) {
+            std::vector<const ArchiveEntry*> expected, actual;
+            for (const ArchiveEntry& e : entries) {
+                expected.push_back(&e);
+            }
+            actual = expected;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const ArchiveEntry* x, const ArchiveEntry* y) {
+                                 const int c = CompareEntries(*x, *y, kind);
+                                 return direction == Ascending ? c < 0 : c > 0;
+                             });
+            SortEntries(actual, kind, direction);
+            EXPECT_TRUE(actual == expected) << "kind " << kind << " direction " << direction;
         }
     }
 }

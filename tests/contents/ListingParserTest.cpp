@@ -211,6 +211,42 @@ TEST(ListingParser, WideSizesAndCountsAreKept) {
     EXPECT_EQ(zipMany.listing.EntryCount, 12345);
 }
 
+TEST(ListingParser, ALargeListingReadsAsOneWhole) {
+    // Enough members to be read in parts: what only late members bring (a
+    // top-level member, a directory that sorts first, the longest line, a
+    // line as long after it) counts as it does in one pass.
+    std::vector<Member> members;
+    for (int i = 0; i < 60000; ++i) {
+        members.push_back({"d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt",
+                           static_cast<std::uint64_t>(i % 5)});
+    }
+    members[41000] = {"zz/longer/than/the/rest/first.txt", 3};
+    members[50000] = {"zz/longer/than/the/rest/later.txt", 3};
+    members[59998] = {"top.txt", 9};
+    members[59999] = {"0first/x.c", 7};
+    const ListingResult result = Lzh(members);
+    ASSERT_TRUE(result.ok);
+    std::vector<std::string> expected;
+    for (const Member& m : members) {
+        if (m.size != 0) {
+            expected.push_back(m.path);
+        }
+    }
+    ASSERT_EQ(result.listing.entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(result.listing.entries[i].Path().toStdString(), expected[i]) << i;
+    }
+    EXPECT_EQ(result.listing.directories, (QStringList{"[NoDirectory]", "0FIRST/", "D0/", "D1/",
+                                                       "D2/", "ZZ/LONGER/THAN/THE/REST/"}));
+    EXPECT_TRUE(result.listing.longestLine.endsWith(u"ZZ/LONGER/THAN/THE/REST/"));
+    EXPECT_TRUE(result.listing.longestLine.startsWith(u"+FIRST"));
+
+    // One bad member late in the listing fails the whole of it.
+    std::string text = LzhListing(kArgument, members);
+    text.replace(text.rfind("24-05-01"), 8, "24/05/01");
+    EXPECT_FALSE(ParseListing(text, ArchiveKind::Lzh, QString::fromStdString(kArgument)).ok);
+}
+
 TEST(ListingParser, ArchiveArgumentAndMemberNamesCannotMisleadTheCount) {
     // The argument is measured in bytes as it stood in the command, quotes
     // included; a path holding "files " is neither the count nor a marker.

@@ -692,6 +692,11 @@ TEST_P(ScenarioTableTest, GoesAsWritten) {
     const QString root = Q(temp.path());
     QString commandLine = scenario.setup.commandLine;
     commandLine.replace(QStringLiteral("@/"), root + u'/');
+    // As the program starts: the archive's listing runs while the window is built.
+    app::CArchiverApp::StartListing(door, commandLine, Q(temp / "config" / "kiri" / "KIRI.INI"));
+    struct ListingDropper {
+        ~ListingDropper() { app::CArchiverApp::DropListing(); }
+    } listingDropper;
     app::CArchiverApp program(
         door, commandLine,
         {Q(temp / "config" / "kiri" / "KIRI.INI"), Q(temp / "slots"), Q(temp / "tmp"), {}});

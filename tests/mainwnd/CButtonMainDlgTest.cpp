@@ -21,6 +21,7 @@
 #include "widgets/Panel3D.h"
 #include "widgets/StoredFontSize.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -256,7 +257,13 @@ TEST_F(CButtonMainDlgTest, CommandLineArchiveAndBadInput) {
     kiri::test::writeFile(temp / "cut.lzh", truncated.substr(0, truncated.size() / 2));
     for (const char* name : {"junk.lzh", "locked.lzh", "missing.lzh", "cut.lzh"}) {
         QString message;
+        // The window is on screen before its archive is listed, so the
+        // message stands over it.
+        bool windowShown = false;
         kiri::test::answerNextModal([&](QWidget* modal) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                windowShown |= top->objectName() == u"CButtonMainDlg" && top->isVisible();
+            }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 message = box->text();
                 box->accept();
@@ -264,6 +271,7 @@ TEST_F(CButtonMainDlgTest, CommandLineArchiveAndBadInput) {
         });
         auto app = start(QString::fromStdString((temp / name).string()));
         CButtonMainDlg& window = app->buttonWindow();
+        EXPECT_TRUE(windowShown) << name;
         if (std::string(name) == "cut.lzh") {
             // A cut archive lists its complete members, and says it is damaged.
             EXPECT_TRUE(
