@@ -148,6 +148,15 @@ std::string NameDecoder::decode(std::string_view raw) {
 }
 
 std::string NameDecoder::displayPath(std::string decoded, bool backslashIsSeparator) {
+    // Most names need nothing: one pass without branches tells.
+    bool plain = true;
+    for (const char c : decoded) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte >= 0x20 && byte != 0x7F && !(c == '\\' && backslashIsSeparator);
+    }
+    if (plain) {
+        return decoded;
+    }
     for (char& c : decoded) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {

@@ -58,14 +58,8 @@ ZipArchive::ZipArchive(const std::filesystem::path& path)
 ZipArchive::~ZipArchive() = default;
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
-    if (byName_.empty()) {
-        byName_.reserve(members_.size());
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            byName_.try_emplace(members_[i].path, i);
-        }
-    }
-    if (auto found = byName_.find(name); found != byName_.end()) {
-        return found->second;
+    if (auto index = findExact(name)) {
+        return index;
     }
     // The application may send a directory part in upper case (it comes
     // from the entry line's directory column); built on first need.
@@ -76,6 +70,32 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
         }
     }
     if (auto found = byFoldedName_.find(foldCase(name)); found != byFoldedName_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ZipArchive::findExact(std::string_view name) const {
+    // The first few lookups scan the members in order: a scan costs a
+    // fraction of building the table, which pays off only over many lookups
+    // (the application's one-member commands on a kept archive).
+    constexpr std::size_t scansBeforeTable = 4;
+    if (byName_.empty() && scans_ < scansBeforeTable) {
+        ++scans_;
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (members_[i].path == name) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    if (byName_.empty()) {
+        byName_.reserve(members_.size());
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            byName_.try_emplace(members_[i].path, i);
+        }
+    }
+    if (auto found = byName_.find(name); found != byName_.end()) {
         return found->second;
     }
     return std::nullopt;

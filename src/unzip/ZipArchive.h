@@ -60,7 +60,11 @@ private:
     FileIdentity identity_;
     UniqueFd fd_;
     std::vector<Member> members_;
-    // Built on the first lookup.
+    // The member listed first under `name` exactly.
+    std::optional<std::size_t> findExact(std::string_view name) const;
+
+    // Built once a few lookups have scanned the members.
+    mutable std::size_t scans_ = 0;
     mutable std::unordered_map<std::string_view, std::size_t> byName_;
     mutable std::unordered_map<std::string, std::size_t> byFoldedName_;
 };
