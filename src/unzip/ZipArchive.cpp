@@ -6,6 +6,7 @@
 #include "unzip/NameDecoder.h"
 #include "unzip/TargetDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,11 +123,15 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
     if (!file) {
         throw MemberError("cannot read: " + std::string(zip_strerror(archive)));
     }
-    std::vector<char> buffer(256 * 1024);
+    // Not zeroed, and no larger than the member needs (one byte more shows
+    // data running past the size): most members are small.
+    const std::size_t bufferSize =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(member.size + 1, 4096, 256 * 1024));
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);
     std::uint64_t total = 0;
     uLong crc = crc32(0, nullptr, 0);
     for (;;) {
-        zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        zip_int64_t n = zip_fread(file.get(), buffer.get(), bufferSize);
         if (n < 0) {
             zip_error_t* error = zip_file_get_error(file.get());
             int code = zip_error_code_zip(error);
@@ -143,8 +148,8 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
             throw MemberError("data run past the declared size (refused as a zip bomb)");
         }
         total += size;
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<z_size_t>(n));
-        sink(buffer.data(), static_cast<std::size_t>(n));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<z_size_t>(n));
+        sink(buffer.get(), static_cast<std::size_t>(n));
     }
     if (total != member.size) {
         throw MemberError("data end before the declared size");
