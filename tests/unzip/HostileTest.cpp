@@ -181,6 +181,17 @@ const std::vector<Case>& cases() {
          "outside",
          {},
          {"out/a"}},
+        {"link made by the run is not followed into by a later member",
+         [] {
+             return archiveOf({entry("x/a.txt", "a"), symlinkEntry("y", "x"),
+                               entry("y/b.txt", "through the new link")});
+         },
+         {},
+         false,
+         1,
+         "not a directory",
+         {"out/x/a.txt", "out/y"},
+         {"out/x/b.txt"}},
         {"planted directory link in the target is not followed",
          [] { return archiveOf({entry("sub/f.txt", "through the link")}); },
          {},
