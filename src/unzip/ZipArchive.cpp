@@ -4,6 +4,7 @@
 #include "unzip/Error.h"
 #include "unzip/MemberArchive.h"
 #include "unzip/NameDecoder.h"
+#include "unzip/PlainMember.h"
 #include "unzip/TargetDirectory.h"
 
 #include <algorithm>
@@ -106,6 +107,10 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
     const Member& member = members_.at(index);
     if (member.isEncrypted()) {
         throw MemberError("encrypted, not extracted");
+    }
+    if (isPlainMethod(member)) {
+        readPlainMember(fd_.get(), identity_.size, member, sink);
+        return;
     }
     if (!zip_compression_method_supported(member.method, 0)) {
         throw MemberError("compression method " + methodName(member) +

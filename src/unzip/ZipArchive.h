@@ -29,7 +29,8 @@ struct FileIdentity {
 };
 
 // An open ZIP archive: its members with decoded names, a lookup by name, and
-// checked reading of a member's data through libzip. Opening reads the
+// checked reading of a member's data (stored and deflated ones directly,
+// see PlainMember; the other methods through libzip). Opening reads the
 // whole central directory and every local header once; finding and reading
 // a member then costs nothing more than that member (see MemberArchive).
 class ZipArchive {

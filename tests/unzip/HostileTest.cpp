@@ -250,6 +250,19 @@ const std::vector<Case>& cases() {
          "",
          {},
          {"out/short.txt"}},
+        {"damaged deflate stream",
+         [] {
+             ZipEntry e = entry("damaged.txt", "what the stream should have held");
+             e.method = 8;
+             e.packed = "\x07 a block of the reserved type";
+             return archiveOf({e});
+         },
+         {"damaged.txt"},
+         true,
+         1,
+         "bad data",
+         {},
+         {"out/damaged.txt"}},
         {"bad CRC",
          [] {
              ZipEntry e = entry("bad.txt", "content with a wrong CRC");
