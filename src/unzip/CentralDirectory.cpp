@@ -407,13 +407,17 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         // The DOS time only when no extended timestamp gives the real one.
         member.modified =
             extras.modified ? *extras.modified : fromDosTime(le16(header + 12), le16(header + 14));
-        std::string decoded = extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
-        member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
-
         Span span{offset, static_cast<std::uint32_t>(members.size())};
-        if (member.path != rawName) {
-            span.rawName = static_cast<std::uint32_t>(rawNames.size());
-            rawNames.emplace_back(rawName);
+        if (!extras.unicodePath && NameDecoder::isPlainPath(rawName, !member.hasUnixMode())) {
+            member.path = rawName;
+        } else {
+            std::string decoded =
+                extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
+            member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
+            if (member.path != rawName) {
+                span.rawName = static_cast<std::uint32_t>(rawNames.size());
+                rawNames.emplace_back(rawName);
+            }
         }
         spans.push_back(span);
         members.push_back(std::move(member));

@@ -147,16 +147,17 @@ std::string NameDecoder::decode(std::string_view raw) {
     return latin;
 }
 
-std::string NameDecoder::displayPath(std::string decoded, bool backslashIsSeparator) {
-    // Most names need nothing: one pass without branches tells.
+bool NameDecoder::isPlainPath(std::string_view raw, bool backslashIsSeparator) {
+    // One pass without branches.
     bool plain = true;
-    for (const char c : decoded) {
+    for (const char c : raw) {
         const auto byte = static_cast<unsigned char>(c);
-        plain &= byte >= 0x20 && byte != 0x7F && !(c == '\\' && backslashIsSeparator);
+        plain &= byte >= 0x20 && byte < 0x7F && !(c == '\\' && backslashIsSeparator);
     }
-    if (plain) {
-        return decoded;
-    }
+    return plain;
+}
+
+std::string NameDecoder::displayPath(std::string decoded, bool backslashIsSeparator) {
     for (char& c : decoded) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
