@@ -5,6 +5,11 @@
 #     that binds the module as the application does (one session, which
 #     keeps the archive open between the commands), against one unzip run
 #     extracting the same 1,000;
+#   - one named member of it, a command of its own (kiri-unzip -xv -o -j)
+#     against unzip -o -j of that member: processor and wall time per run,
+#     the mean of 20;
+#   - the whole archive into an empty directory (kiri-unzip x -o) against
+#     unzip -o and bsdtar -xf, each right after its directory was emptied;
 #   - peak memory of each, against 64 MiB plus the listing text.
 # Usage: bench/zip-bench.sh BUILD_DIR WORKDIR
 # Figures are ratios against the peer; nothing here is a pass/fail test.
@@ -85,3 +90,50 @@ if ! diff -r "$dir/out-peer" "$dir/out-ours" >/dev/null; then
   echo "zip-bench: the extracted files differ from unzip's" >&2
   exit 1
 fi
+
+# Processor and wall milliseconds of one run, the mean of 20 runs in a row:
+# prints "CPU_MS WALL_MS".
+per_run() {
+  local tf; tf=$(mktemp)
+  /usr/bin/time -f '%U %S %e' -o "$tf" bash -c 'for _ in $(seq 20); do "$@" >/dev/null 2>&1 || exit 1; done' bash "$@" ||
+    { rm -f "$tf"; return 1; }
+  awk '{ printf "%.1f %.1f\n", ($1 + $2) * 1000 / 20, $3 * 1000 / 20 }' "$tf"; rm -f "$tf"
+}
+one=$(awk 'NR == 500' "$names")
+rm -rf "$dir/out-peer" "$dir/out-ours"; mkdir -p "$dir/out-peer" "$dir/out-ours"
+read -r pc pw < <(per_run unzip -o -j -q "$archive" "$one" -d "$dir/out-peer")
+read -r oc ow < <(per_run "$tool" -xv -o -j "$archive" "$dir/out-ours/" "$one")
+echo
+printf '%-34s %9s %9s %7s %9s %9s %7s %7s\n' task peer_cpu ours_cpu ratio peer_wall ours_wall ratio limit
+printf '%-34s %9s %9s %7s %9s %9s %7s %7s\n' "one member, ms (unzip / -xv -o -j)" "$pc" "$oc" \
+  "$(ratio "$oc" "$pc")" "$pw" "$ow" "$(ratio "$ow" "$pw")" 1.00
+cmp -s "$dir/out-peer/${one##*/}" "$dir/out-ours/${one##*/}" ||
+  { echo "zip-bench: the member differs from unzip's" >&2; exit 1; }
+
+# Best of three into an emptied directory: prints "SECONDS CPU_SECONDS".
+into_empty() {
+  local target=$1; shift
+  local best_s="" best_c="" tf s c
+  for _ in 1 2 3; do
+    rm -rf "$target"; mkdir -p "$target"
+    tf=$(mktemp)
+    /usr/bin/time -f '%e %U %S' -o "$tf" "$@" >/dev/null 2>"$dir/last.err" ||
+      { cat "$dir/last.err" >&2; rm -f "$tf"; return 1; }
+    read -r s c < <(awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$tf"); rm -f "$tf"
+    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN{exit !(a<b)}'; then best_s=$s; best_c=$c; fi
+  done
+  echo "$best_s $best_c"
+}
+echo
+echo "# The whole archive into an empty directory on $(stat -f -c %T "$dir") (seconds, best of 3)"
+printf '%-10s %9s %9s %9s %9s\n' tool wall_s cpu_s ours/wall ours/cpu
+read -r os oc < <(into_empty "$dir/out-ours" "$tool" x -o "$archive" "$dir/out-ours/")
+for peer in unzip bsdtar; do
+  case $peer in
+    unzip) read -r ps pc < <(into_empty "$dir/out-peer" unzip -o -q "$archive" -d "$dir/out-peer") ;;
+    bsdtar) read -r ps pc < <(into_empty "$dir/out-peer" bsdtar -xf "$archive" -C "$dir/out-peer") ;;
+  esac
+  printf '%-10s %9s %9s %9s %9s\n' "$peer" "$ps" "$pc" "$(ratio "$os" "$ps")" "$(ratio "$oc" "$pc")"
+done
+printf '%-10s %9s %9s\n' kiri-unzip "$os" "$oc"
+rm -rf "$dir/out-peer" "$dir/out-ours"

@@ -217,13 +217,72 @@ Extras readExtras(const unsigned char* p, std::size_t length, bool needSize, boo
     return extras;
 }
 
+// The central directory read through a window of a few hundred KiB
+// instead of whole: one entry at a time, each whole in the window.
+class DirectoryWindow {
+public:
+    DirectoryWindow(int fd, std::uint64_t offset, std::uint64_t size)
+        : fd_(fd), offset_(offset), size_(size) {}
+
+    // The next entry, whole in the window (its name, extra field and
+    // comment after the fixed part) until the next call; null where no
+    // central header follows. Throws ArchiveError when the entry runs past
+    // the directory.
+    const unsigned char* next() {
+        position_ += current_;
+        current_ = 0;
+        if (!reach(centralSize) || le32(at()) != centralSignature) {
+            return nullptr;
+        }
+        const unsigned char* header = at();
+        const std::size_t total =
+            centralSize + le16(header + 28) + le16(header + 30) + le16(header + 32);
+        if (!reach(total)) {
+            throw ArchiveError("the central directory is damaged (entry " +
+                               std::to_string(++entries_) + ")");
+        }
+        ++entries_;
+        current_ = total;
+        return at();
+    }
+
+private:
+    // At least `size` bytes from the current entry in the window, reading
+    // on when needed; false when the directory has fewer left.
+    bool reach(std::size_t size) {
+        if (size_ - position_ < size) {
+            return false;
+        }
+        if (position_ - windowStart_ + size <= window_.size()) {
+            return true;
+        }
+        const std::size_t length = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max(windowSize, size), size_ - position_));
+        window_.resize(length);
+        windowStart_ = position_;
+        readAt(fd_, offset_ + position_, window_.data(), length);
+        return true;
+    }
+    const unsigned char* at() const { return &window_[position_ - windowStart_]; }
+
+    static constexpr std::size_t windowSize = 512 * 1024;
+    int fd_;
+    std::uint64_t offset_, size_;
+    std::uint64_t position_ = 0, windowStart_ = 0;
+    std::size_t current_ = 0; // the length of the entry next() gave last
+    std::size_t entries_ = 0; // how many entries next() gave
+    std::vector<unsigned char> window_;
+};
+
 // Where one member's bytes lie (from its local header to the end of its
-// data), and where its name stands in the central directory.
+// data). The central name's bytes are the member's path for most members;
+// where they are not (decoded, or a character replaced) they are kept in
+// `rawNames` for the comparison with the local header.
 struct Span {
     std::uint64_t begin = 0;
     std::uint32_t index = 0;
-    std::uint16_t nameLength = 0;
-    std::size_t nameInDirectory = 0;
+    std::uint32_t rawName = noRawName;
+    static constexpr std::uint32_t noRawName = 0xFFFFFFFF;
 };
 
 // The local header must agree with the central one: same name and method,
@@ -255,9 +314,12 @@ void checkLocalHeader(const unsigned char* local, std::string_view localName,
 // KiB, so that an archive of many small members costs few reads, and checks
 // that no member's data reach into the next member or the directory.
 void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& members,
-                const std::vector<unsigned char>& directory, std::uint64_t directoryOffset) {
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+                const std::vector<std::string>& rawNames, std::uint64_t directoryOffset) {
+    const auto byOffset = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    // Writers put the directory in file order: then there is nothing to sort.
+    if (!std::is_sorted(spans.begin(), spans.end(), byOffset)) {
+        std::sort(spans.begin(), spans.end(), byOffset);
+    }
     constexpr std::size_t windowSize = 256 * 1024;
     std::vector<unsigned char> window;
     std::uint64_t windowStart = 0;
@@ -294,8 +356,8 @@ void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& mem
         local = bytesAt(span.begin, localSize + nameLength);
         checkLocalHeader(
             local, std::string_view(reinterpret_cast<const char*>(local + localSize), nameLength),
-            std::string_view(reinterpret_cast<const char*>(&directory[span.nameInDirectory]),
-                             span.nameLength),
+            span.rawName == Span::noRawName ? std::string_view(member.path)
+                                            : std::string_view(rawNames[span.rawName]),
             member);
         std::uint64_t dataStart = span.begin + localSize + nameLength + extraLength;
         if (dataStart > directoryOffset || member.packedSize > directoryOffset - dataStart) {
@@ -315,24 +377,15 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
     if (location.entries > location.size / centralSize) {
         throw ArchiveError("the central directory is damaged (entry count)");
     }
-    std::vector<unsigned char> directory(static_cast<std::size_t>(location.size));
-    readAt(fd, location.offset, directory.data(), directory.size());
-
+    DirectoryWindow directory(fd, location.offset, location.size);
     std::vector<Member> members;
     std::vector<Span> spans;
+    std::vector<std::string> rawNames;
     members.reserve(static_cast<std::size_t>(location.entries));
     spans.reserve(static_cast<std::size_t>(location.entries));
-    std::size_t pos = 0;
-    while (pos + centralSize <= directory.size() && le32(&directory[pos]) == centralSignature) {
-        const unsigned char* header = &directory[pos];
+    while (const unsigned char* header = directory.next()) {
         std::size_t nameLength = le16(header + 28);
         std::size_t extraLength = le16(header + 30);
-        std::size_t commentLength = le16(header + 32);
-        std::size_t total = centralSize + nameLength + extraLength + commentLength;
-        if (pos + total > directory.size()) {
-            throw ArchiveError("the central directory is damaged (entry " +
-                               std::to_string(members.size() + 1) + ")");
-        }
         std::string_view rawName(reinterpret_cast<const char*>(header + centralSize), nameLength);
 
         Member member;
@@ -351,21 +404,29 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         member.packedSize = extras.packedSize.value_or(member.packedSize);
         offset = extras.offset.value_or(offset);
         member.localHeaderOffset = offset;
+        // The DOS time only when no extended timestamp gives the real one.
         member.modified =
-            extras.modified.value_or(fromDosTime(le16(header + 12), le16(header + 14)));
-        std::string decoded = extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
-        member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
-
-        spans.push_back({offset, static_cast<std::uint32_t>(members.size()),
-                         static_cast<std::uint16_t>(nameLength), pos + centralSize});
+            extras.modified ? *extras.modified : fromDosTime(le16(header + 12), le16(header + 14));
+        Span span{offset, static_cast<std::uint32_t>(members.size())};
+        if (!extras.unicodePath && NameDecoder::isPlainPath(rawName, !member.hasUnixMode())) {
+            member.path = rawName;
+        } else {
+            std::string decoded =
+                extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
+            member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
+            if (member.path != rawName) {
+                span.rawName = static_cast<std::uint32_t>(rawNames.size());
+                rawNames.emplace_back(rawName);
+            }
+        }
+        spans.push_back(span);
         members.push_back(std::move(member));
-        pos += total;
     }
     if (members.size() != location.entries && location.entries != 0xFFFF) {
         throw ArchiveError("the central directory is damaged (" + std::to_string(members.size()) +
                            " of " + std::to_string(location.entries) + " entries readable)");
     }
-    checkSpans(fd, spans, members, directory, location.offset);
+    checkSpans(fd, spans, members, rawNames, location.offset);
     return members;
 }
 

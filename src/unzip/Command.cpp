@@ -99,7 +99,7 @@ Extracted extractOne(const ZipArchive& archive, std::size_t index, const TargetD
             throw MemberError("no usable file name");
         }
         if (member.isDirectory()) {
-            target.openDirectory(directory);
+            target.directoryFor(directory);
             std::filesystem::path created = target.path();
             for (const auto& component : directory) {
                 created /= component;
@@ -115,19 +115,21 @@ Extracted extractOne(const ZipArchive& archive, std::size_t index, const TargetD
     }
     destination /= name;
 
-    UniqueFd parent = target.openDirectory(directory);
+    const int parent = target.directoryFor(directory);
     if (member.isSymlink()) {
         std::string link = readLinkText(archive, index);
         if (!linkStaysInside(directory, link)) {
             throw MemberError("symbolic link to " + link + " points outside the target, refused");
         }
-        if (!target.writeSymlink(parent.get(), name, link, request.overwrite)) {
+        const bool made = target.writeSymlink(parent, name, link, request.overwrite);
+        target.forgetDirectory(); // later paths through the new link are walked anew
+        if (!made) {
             return leftAlone(destination);
         }
         return extractedLine("    linking: " + destination.string() + " -> " + link + "\n");
     }
     bool written = target.writeFile(
-        parent.get(), name,
+        parent, name,
         [&](int fd) {
             archive.read(index,
                          [&](const char* data, std::size_t size) { writeAll(fd, data, size); });

@@ -9,7 +9,8 @@ struct zip;
 
 namespace kiri::unzip {
 
-// One member of an archive seen by libzip as an archive of its own: the
+// One member of an archive seen by libzip as an archive of its own, for the
+// methods other than stored and deflated (PlainMember reads those): the
 // member's local header and data, read from the real file in place,
 // followed by a central directory of one entry made here.
 //

@@ -147,6 +147,16 @@ std::string NameDecoder::decode(std::string_view raw) {
     return latin;
 }
 
+bool NameDecoder::isPlainPath(std::string_view raw, bool backslashIsSeparator) {
+    // One pass without branches.
+    bool plain = true;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte >= 0x20 && byte < 0x7F && !(c == '\\' && backslashIsSeparator);
+    }
+    return plain;
+}
+
 std::string NameDecoder::displayPath(std::string decoded, bool backslashIsSeparator) {
     for (char& c : decoded) {
         auto byte = static_cast<unsigned char>(c);

@@ -25,6 +25,11 @@ public:
     // becomes "/", control characters become "_".
     static std::string displayPath(std::string decoded, bool backslashIsSeparator);
 
+    // Whether raw name bytes are their own display path: ASCII with no
+    // control character and no "\" to turn into "/". Most names are; they
+    // need neither decoding nor a copy of their raw bytes.
+    static bool isPlainPath(std::string_view raw, bool backslashIsSeparator);
+
 private:
     std::optional<std::string> convert(void* converter, std::string_view raw);
 

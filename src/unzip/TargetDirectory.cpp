@@ -2,6 +2,7 @@
 
 #include "unzip/Error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,26 @@ bool namesFile(int directory, const char* name, int fd) {
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+// Gives the unnamed file open as `fd` the name `name` in `directory`; 0, or
+// -1 with errno. AT_EMPTY_PATH first: it costs no path walk through /proc,
+// but kernels before 6.10 allow it only to a caller that may read any
+// directory, so once refused the /proc link serves the rest of the process.
+int linkUnnamed(int fd, int directory, const std::string& name) {
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return -1;
+        }
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, procPath, directory, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 // A file being extracted, which nobody sees under its final name before it
 // is complete: unnamed (O_TMPFILE) where the file system allows, so that a
 // killed extraction leaves nothing, else under a hidden name. While it has
@@ -65,8 +86,7 @@ public:
         : directory_(directory) {
         file_ = UniqueFd(openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (file_) {
-            flock(file_.get(), LOCK_EX | LOCK_NB);
-            return;
+            return; // the flock is taken only if it ever gets a hidden name
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             throw MemberError("cannot create " + shownName + ": " + errnoText(errno));
@@ -98,14 +118,16 @@ public:
     // without, false when the name is taken.
     bool commit(const std::string& finalName, bool replace) {
         if (name_.empty()) {
-            if (!replace) {
-                if (link(finalName) == 0) {
-                    return true;
-                }
-                if (errno == EEXIST) {
-                    return false;
-                }
+            // Linked straight under a free name; a name in use is replaced
+            // by a rename, for which the file takes a hidden name first.
+            if (link(finalName) == 0) {
+                return true;
+            }
+            if (errno != EEXIST) {
                 throw MemberError("cannot rename into place: " + errnoText(errno));
+            }
+            if (!replace) {
+                return false;
             }
             nameHidden();
         }
@@ -132,18 +154,11 @@ public:
     }
 
 private:
-    int link(const std::string& name) const {
-        const std::string procPath = "/proc/self/fd/" + std::to_string(file_.get());
-        if (linkat(AT_FDCWD, procPath.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return 0;
-        }
-        if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) {
-            return -1;
-        }
-        return linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH);
-    }
+    int link(const std::string& name) const { return linkUnnamed(file_.get(), directory_, name); }
     // The unnamed file under a hidden name, for a rename over the final one.
     void nameHidden() {
+        // Held from before it has a name: no later run takes it for an orphan.
+        flock(file_.get(), LOCK_EX | LOCK_NB);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporaryName();
             if (link(name) == 0) {
@@ -244,6 +259,22 @@ UniqueFd TargetDirectory::openDirectory(const std::vector<std::string>& componen
     return current;
 }
 
+int TargetDirectory::directoryFor(const std::vector<std::string>& components) const {
+    if (!kept_ || components != keptComponents_) {
+        forgetDirectory();
+        UniqueFd directory = openDirectory(components);
+        clearOrphans(directory.get());
+        kept_ = std::move(directory);
+        keptComponents_ = components;
+    }
+    return kept_.get();
+}
+
+void TargetDirectory::forgetDirectory() const {
+    kept_ = UniqueFd();
+    keptComponents_.clear();
+}
+
 bool TargetDirectory::writeFile(int directory, const std::string& name, const Producer& produce,
                                 std::uint32_t mode, std::int64_t modified, bool overwrite) const {
     clearOrphans(directory);
@@ -259,6 +290,9 @@ bool TargetDirectory::writeFile(int directory, const std::string& name, const Pr
 }
 
 void TargetDirectory::clearOrphans(int directory) const {
+    if (kept_ && directory == kept_.get() && !cleared_.empty()) {
+        return; // cleared when it was opened
+    }
     struct stat st {};
     if (fstat(directory, &st) == 0 && cleared_.insert({st.st_dev, st.st_ino}).second) {
         removeOrphans(directory);

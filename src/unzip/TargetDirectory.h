@@ -50,6 +50,14 @@ public:
     // Throws MemberError when a component is a link or not a directory.
     UniqueFd openDirectory(const std::vector<std::string>& components) const;
 
+    // The same, kept open (with its orphans cleared) for the next call with
+    // the same components: the members of one directory follow each other.
+    // The descriptor stays the target's, valid until the next call or
+    // forgetDirectory().
+    int directoryFor(const std::vector<std::string>& components) const;
+    // The next directoryFor() walks its path anew (after a link was made).
+    void forgetDirectory() const;
+
     // Writes a file `name` in `directory`: `produce` writes the content to
     // the descriptor it is given and throws on bad data. The file gets
     // `mode` (permission bits only, never set-id; the umask applies) and the
@@ -70,6 +78,8 @@ private:
     std::filesystem::path path_;
     UniqueFd fd_;
     mutable std::set<std::pair<dev_t, ino_t>> cleared_;
+    mutable std::vector<std::string> keptComponents_;
+    mutable UniqueFd kept_;
 };
 
 } // namespace kiri::unzip

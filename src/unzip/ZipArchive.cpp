@@ -4,8 +4,10 @@
 #include "unzip/Error.h"
 #include "unzip/MemberArchive.h"
 #include "unzip/NameDecoder.h"
+#include "unzip/PlainMember.h"
 #include "unzip/TargetDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,14 +60,8 @@ ZipArchive::ZipArchive(const std::filesystem::path& path)
 ZipArchive::~ZipArchive() = default;
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
-    if (byName_.empty()) {
-        byName_.reserve(members_.size());
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            byName_.try_emplace(members_[i].path, i);
-        }
-    }
-    if (auto found = byName_.find(name); found != byName_.end()) {
-        return found->second;
+    if (auto index = findExact(name)) {
+        return index;
     }
     // The application may send a directory part in upper case (it comes
     // from the entry line's directory column); built on first need.
@@ -81,10 +77,40 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
     return std::nullopt;
 }
 
+std::optional<std::size_t> ZipArchive::findExact(std::string_view name) const {
+    // The first few lookups scan the members in order: a scan costs a
+    // fraction of building the table, which pays off only over many lookups
+    // (the application's one-member commands on a kept archive).
+    constexpr std::size_t scansBeforeTable = 4;
+    if (byName_.empty() && scans_ < scansBeforeTable) {
+        ++scans_;
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (members_[i].path == name) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    if (byName_.empty()) {
+        byName_.reserve(members_.size());
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            byName_.try_emplace(members_[i].path, i);
+        }
+    }
+    if (auto found = byName_.find(name); found != byName_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
 void ZipArchive::read(std::size_t index, const Sink& sink) const {
     const Member& member = members_.at(index);
     if (member.isEncrypted()) {
         throw MemberError("encrypted, not extracted");
+    }
+    if (isPlainMethod(member)) {
+        readPlainMember(fd_.get(), identity_.size, member, sink);
+        return;
     }
     if (!zip_compression_method_supported(member.method, 0)) {
         throw MemberError("compression method " + methodName(member) +
@@ -102,11 +128,15 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
     if (!file) {
         throw MemberError("cannot read: " + std::string(zip_strerror(archive)));
     }
-    std::vector<char> buffer(256 * 1024);
+    // Not zeroed, and no larger than the member needs (one byte more shows
+    // data running past the size): most members are small.
+    const std::size_t bufferSize =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(member.size + 1, 4096, 256 * 1024));
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);
     std::uint64_t total = 0;
     uLong crc = crc32(0, nullptr, 0);
     for (;;) {
-        zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        zip_int64_t n = zip_fread(file.get(), buffer.get(), bufferSize);
         if (n < 0) {
             zip_error_t* error = zip_file_get_error(file.get());
             int code = zip_error_code_zip(error);
@@ -123,8 +153,8 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
             throw MemberError("data run past the declared size (refused as a zip bomb)");
         }
         total += size;
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<z_size_t>(n));
-        sink(buffer.data(), static_cast<std::size_t>(n));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<z_size_t>(n));
+        sink(buffer.get(), static_cast<std::size_t>(n));
     }
     if (total != member.size) {
         throw MemberError("data end before the declared size");

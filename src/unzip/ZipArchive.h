@@ -29,7 +29,8 @@ struct FileIdentity {
 };
 
 // An open ZIP archive: its members with decoded names, a lookup by name, and
-// checked reading of a member's data through libzip. Opening reads the
+// checked reading of a member's data (stored and deflated ones directly,
+// see PlainMember; the other methods through libzip). Opening reads the
 // whole central directory and every local header once; finding and reading
 // a member then costs nothing more than that member (see MemberArchive).
 class ZipArchive {
@@ -60,7 +61,11 @@ private:
     FileIdentity identity_;
     UniqueFd fd_;
     std::vector<Member> members_;
-    // Built on the first lookup.
+    // The member listed first under `name` exactly.
+    std::optional<std::size_t> findExact(std::string_view name) const;
+
+    // Built once a few lookups have scanned the members.
+    mutable std::size_t scans_ = 0;
     mutable std::unordered_map<std::string_view, std::size_t> byName_;
     mutable std::unordered_map<std::string, std::size_t> byFoldedName_;
 };

@@ -52,7 +52,10 @@ TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
         std::string file; // written in the target
         std::string content;
     };
+    // One session: the first lookups scan the members, the later ones go
+    // through the name table; "dup.txt" is asked for both ways.
     const std::vector<Case> cases = {
+        {"dup.txt", "dup.txt", "first"},
         {"Docs/ReadMe.txt", "ReadMe.txt", "readme"},
         {"DOCS/ReadMe.txt", "ReadMe.txt", "readme"}, // directory text upper-cased
         {"A.TXT", "A.TXT", "upper"},

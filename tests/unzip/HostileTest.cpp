@@ -181,6 +181,17 @@ const std::vector<Case>& cases() {
          "outside",
          {},
          {"out/a"}},
+        {"link made by the run is not followed into by a later member",
+         [] {
+             return archiveOf({entry("x/a.txt", "a"), symlinkEntry("y", "x"),
+                               entry("y/b.txt", "through the new link")});
+         },
+         {},
+         false,
+         1,
+         "not a directory",
+         {"out/x/a.txt", "out/y"},
+         {"out/x/b.txt"}},
         {"planted directory link in the target is not followed",
          [] { return archiveOf({entry("sub/f.txt", "through the link")}); },
          {},
@@ -239,6 +250,19 @@ const std::vector<Case>& cases() {
          "",
          {},
          {"out/short.txt"}},
+        {"damaged deflate stream",
+         [] {
+             ZipEntry e = entry("damaged.txt", "what the stream should have held");
+             e.method = 8;
+             e.packed = "\x07 a block of the reserved type";
+             return archiveOf({e});
+         },
+         {"damaged.txt"},
+         true,
+         1,
+         "bad data",
+         {},
+         {"out/damaged.txt"}},
         {"bad CRC",
          [] {
              ZipEntry e = entry("bad.txt", "content with a wrong CRC");

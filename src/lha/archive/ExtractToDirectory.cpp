@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -248,15 +249,36 @@ Placement place(int dir, const std::string& leaf, const fs::path& shown, const M
     return {leaf, true, std::nullopt};
 }
 
+// The process's umask as /proc tells it, without changing it (umask(2)
+// would, for a moment, under the other threads); nullopt when unknown.
+std::optional<mode_t> currentUmask() {
+    std::unique_ptr<FILE, int (*)(FILE*)> status(std::fopen("/proc/self/status", "re"),
+                                                 std::fclose);
+    if (!status) {
+        return std::nullopt;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, status.get())) {
+        unsigned mask = 0;
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+            return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    return std::nullopt;
+}
+
 ExtractOutcome writeFile(const Archive& archive, const Member& m, int dir, const std::string& leaf,
-                         const fs::path& shownDir, const ExtractOptions& options) {
+                         const fs::path& shownDir, const ExtractOptions& options,
+                         std::optional<mode_t> umask) {
     Placement where = place(dir, leaf, shownDir / leaf, m, options);
     if (where.skip) {
         return *where.skip;
     }
     const fs::path shown = shownDir / where.name;
-    // Without a name until it is complete, where the file system allows.
-    TemporaryFile out = TemporaryFile::create(dir, temporaryName, 0600);
+    // Without a name until it is complete, where the file system allows;
+    // made with the member's mode, which the umask may narrow.
+    const mode_t mode = fileMode(m);
+    TemporaryFile out = TemporaryFile::create(dir, temporaryName, mode | 0600);
     if (!out.valid()) {
         return outcome(Status::Failed, shown, "cannot create file: " + errnoText(errno));
     }
@@ -273,7 +295,11 @@ ExtractOutcome writeFile(const Archive& archive, const Member& m, int dir, const
         return discard(m.path + ": " + e.what());
     }
     const auto stamps = times(m);
-    if (::fchmod(out.fd(), fileMode(m)) != 0 || ::futimens(out.fd(), stamps.data()) != 0) {
+    // The mode is the member's whatever the umask: fchmod where the umask
+    // took bits from it, or where the owner's bits were added above.
+    const bool modeAsMade = umask && (mode & 0600) == 0600 && (mode & *umask) == 0;
+    if ((!modeAsMade && ::fchmod(out.fd(), mode) != 0) ||
+        ::futimens(out.fd(), stamps.data()) != 0) {
         return discard(m.path + ": cannot set attributes: " + errnoText(errno));
     }
     if (const int error = out.commit(where.name, where.replace); error != 0) {
@@ -418,6 +444,15 @@ public:
 
     const fs::path& target() const { return target_; }
 
+    // The umask, read once for the run.
+    std::optional<mode_t> umask() {
+        if (!umaskRead_) {
+            umask_ = currentUmask();
+            umaskRead_ = true;
+        }
+        return umask_;
+    }
+
     // After a symbolic link was made: the next member walks its path anew.
     void forget() { leave(); }
 
@@ -449,6 +484,8 @@ private:
     bool keepTime_ = false;
     struct stat before_ {};
     std::set<std::pair<dev_t, ino_t>> cleared_;
+    bool umaskRead_ = false;
+    std::optional<mode_t> umask_;
 };
 
 ExtractOutcome extractDirectoryMember(const Member& m, int root, const RelativePath& rel,
@@ -527,7 +564,7 @@ ExtractOutcome extractMember(const Archive& archive, const Member& member,
         directories.forget();
         return result;
     }
-    return writeFile(archive, member, dir, leaf, shownDir, options);
+    return writeFile(archive, member, dir, leaf, shownDir, options, directories.umask());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "lha/archive/TemporaryFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -40,8 +41,7 @@ TemporaryFile TemporaryFile::create(int directory, std::function<std::string()> 
                                     mode_t mode) {
     FileHandle unnamed(::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (unnamed.valid()) {
-        // Taken before it ever has a name (it gets one to replace a file).
-        ::flock(unnamed.get(), LOCK_EX | LOCK_NB);
+        // No flock yet: it is taken before the file ever gets a hidden name.
         return TemporaryFile(directory, std::move(unnamed), {}, std::move(hiddenName));
     }
     if (!unnamedUnsupported(errno)) {
@@ -99,28 +99,37 @@ void TemporaryFile::discardName() {
 }
 
 int TemporaryFile::link(const std::string& name) const {
+    // AT_EMPTY_PATH first: it costs no path walk through /proc, but kernels
+    // before 6.10 allow it only to a caller that may read any directory;
+    // once refused, the /proc link serves the rest of the process.
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return errno;
+        }
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
     char procPath[64];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", file_.get());
     if (::linkat(AT_FDCWD, procPath, directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
-    int error = errno;
-    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-        // No /proc: AT_EMPTY_PATH, which needs CAP_DAC_READ_SEARCH on older kernels.
-        if (::linkat(file_.get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) {
-            return 0;
-        }
-        error = errno;
-    }
-    return error;
+    return errno;
 }
 
 int TemporaryFile::commit(const std::string& name, bool replace) {
     if (name_.empty()) {
-        if (!replace) {
-            return link(name); // fails with EEXIST on a name taken meanwhile
+        // Linked straight under a free name (EEXIST on a name taken).
+        const int linked = link(name);
+        if (linked != EEXIST || !replace) {
+            return linked;
         }
-        // A name is replaced by a rename: the file gets a hidden name first.
+        // A name in use is replaced by a rename: the file gets a hidden
+        // name first, under the flock that keeps it from the orphan sweep.
+        ::flock(file_.get(), LOCK_EX | LOCK_NB);
         int error = EEXIST;
         for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
             std::string hidden = hiddenName_();

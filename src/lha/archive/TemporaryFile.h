@@ -14,9 +14,9 @@ namespace kiri::lha {
 // complete. It is made without a name (O_TMPFILE) where the file system
 // allows it, so that a killed writer leaves nothing behind; elsewhere, and
 // for the moment of replacing a name, it has a hidden name of its own. The
-// writer holds an flock on it from its creation, so that a later run can
-// tell a file still being written (the flock fails) from one whose writer
-// was killed (removeOrphans()).
+// writer holds an flock on it from before it has a hidden name, so that a
+// later run can tell a file still being written (the flock fails) from one
+// whose writer was killed (removeOrphans()).
 class TemporaryFile {
 public:
     // Makes the file in `directory` (a descriptor, also O_PATH), open for
