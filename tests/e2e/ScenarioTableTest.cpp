@@ -235,6 +235,18 @@ const std::map<std::string, std::string> MenuWindowSettings = {
      "[IniNew]\nNewFlag=Yes\n[Flags]\nMenuType=0\nUnpackFlag=1\nEndFlag=1\nFontFlag=1\n"
      "ViewFlag=1\n"}};
 
+// The help window shows `url`, over a main window still running.
+QString helpShows(const QUrl& url, mainwnd::MainWindowBase& window) {
+    const dialogs::HelpWindow* help = dialogs::HelpWindow::existing();
+    if (!help || !help->isVisible()) {
+        return QStringLiteral("no help window is shown");
+    }
+    if (help->source() != url) {
+        return QStringLiteral("the help shows %1").arg(help->source().toString());
+    }
+    return window.hasEnded() ? QStringLiteral("the main window has ended") : QString();
+}
+
 QString menuWindowRuns(mainwnd::MainWindowBase& window) {
     return qobject_cast<mainwnd::CMenuMainDlg*>(&window)
                ? QString()
@@ -545,6 +557,53 @@ std::vector<Scenario> Scenarios() {
          {arc, MenuWindowSettings},
          {Key(Qt::Key_F, Qt::AltModifier), Key(Qt::Key_X)},
          {.ended = true}},
+        {"MenuWindowPacksThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_P), ChooseFile("@/pick/new1.txt"),
+          Packed(1)},
+         {.archives = {{arc, Members + QStringList{"new1.txt"}}},
+          .shown = Members + QStringList{"new1.txt"}}},
+        {"MenuWindowViewsThroughItsEditMenu",
+         {arc, MenuWindowSettings},
+         {ClickEntry("m.txt"), Key(Qt::Key_R, Qt::AltModifier), Key(Qt::Key_V),
+          Answer("CViewerDlg", {Click("IDC_END")})},
+         {.archives = {{arc, Members, {{"m.txt", M}}}}, .shown = Members}},
+        // No application is associated here: the run falls back to the viewer.
+        {"MenuWindowRunsByAssociation",
+         {arc, MenuWindowSettings},
+         {ClickEntry("x/b.zzz"), Key(Qt::Key_L, Qt::AltModifier), Key(Qt::Key_G),
+          Answer("CViewerDlg", {Click("IDC_END")})},
+         {.archives = {{arc, Members}}, .shown = Members}},
+        {"MenuWindowSortsThroughItsSortMenu",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_S, Qt::AltModifier), Key(Qt::Key_S),
+          Answer("CSortDlg", {Click("IDC_OPTION3D1"), Click("IDC_COMMAND3D1")})},
+         {.shown = ByName}},
+        {"MenuWindowOpensTheAssociationAndSetupDialogs",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_L, Qt::AltModifier), Key(Qt::Key_K),
+          Answer("CAssociateDlg", {Click("IDC_COMMAND3D4")}), Key(Qt::Key_O, Qt::AltModifier),
+          Key(Qt::Key_O), Answer("CSetupDlg", {Click("ID_CANCEL")}),
+          ExpectIn("the menu window runs", menuWindowRuns)},
+         {.shown = Members}},
+        {"MenuWindowVersionAndHelpContents",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_H, Qt::AltModifier), Key(Qt::Key_V),
+          Answer("CAboutDlg", {Key(Qt::Key_Return)}), Key(Qt::Key_H, Qt::AltModifier),
+          Key(Qt::Key_I),
+          ExpectIn("the help contents",
+                   [](mainwnd::MainWindowBase& window) {
+                       return helpShows(dialogs::HelpWindow::contentsUrl(), window);
+                   })},
+         {.shown = Members}},
+        {"MenuWindowHelpOnHelp",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_H, Qt::AltModifier), Key(Qt::Key_S),
+          ExpectIn("the page on using the help",
+                   [](mainwnd::MainWindowBase& window) {
+                       return helpShows(dialogs::HelpWindow::usingHelpUrl(), window);
+                   })},
+         {.shown = Members}},
         {"CtrlAAndCtrlEExtractInTheButtonWindow",
          {arc},
          {Key(Qt::Key_A, Qt::ControlModifier), Key(Qt::Key_E, Qt::ControlModifier),
