@@ -185,6 +185,15 @@ QString notOnTop(CButtonMainDlg& window) {
     return {};
 }
 
+// The menu window's command, chosen while restored: only its mark flips,
+// for the next minimise.
+QString markedForTheNextMinimise(mainwnd::MainWindowBase& window) {
+    if (!window.alwaysOnTopChecked()) {
+        return QStringLiteral("the command has no check mark");
+    }
+    return window.isTopmost() ? QStringLiteral("the restored window was put on top") : QString();
+}
+
 QString versionShown(CButtonMainDlg&) {
     const QWidget* about = QApplication::activeModalWidget();
     const auto* panel = about ? about->findChild<const widgets::Panel3D*>("IDC_VERNO") : nullptr;
@@ -603,6 +612,12 @@ std::vector<Scenario> Scenarios() {
                    [](mainwnd::MainWindowBase& window) {
                        return helpShows(dialogs::HelpWindow::usingHelpUrl(), window);
                    })},
+         {.shown = Members}},
+        {"MenuWindowsWindowMenuMarksAlwaysOnTopForTheNextMinimise",
+         {arc, MenuWindowSettings},
+         {Key(Qt::Key_F10, Qt::ShiftModifier), Key(Qt::Key_T),
+          ExpectIn("the menu window runs", menuWindowRuns),
+          ExpectIn("marked, not on top", markedForTheNextMinimise)},
          {.shown = Members}},
         {"CtrlAAndCtrlEExtractInTheButtonWindow",
          {arc},
