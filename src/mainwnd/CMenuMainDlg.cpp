@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace kiri::mainwnd {
 
@@ -49,7 +50,6 @@ CMenuMainDlg::CMenuMainDlg(MainWindowContext context, QWidget* parent)
     : MainWindowBase(std::move(context), app::MainWindowKind::PullDownMenu, parent) {
     setObjectName(QStringLiteral("CMenuMainDlg"));
     setProperty("controlId", 133);
-    const auto units = widgets::DialogUnits::of(font());
     createMenu();
     createPanels();
     createToolBar();
@@ -60,7 +60,7 @@ CMenuMainDlg::CMenuMainDlg(MainWindowContext context, QWidget* parent)
     contents::CommandStates none;
     none.unpack = none.erase = none.view = none.selectAll = none.sort = false;
     applyStates(MenuCommandStates::From(none, app::ArchiveKind::Lzh));
-    resize(units.x(200), units.y(160) + menuBar_->sizeHint().height());
+    resize(templateSize());
 }
 
 CMenuMainDlg::~CMenuMainDlg() = default;
@@ -175,8 +175,15 @@ QSize CMenuMainDlg::startSize() {
     if (settings_.MainW > 0 && settings_.MainH > 0) {
         return {settings_.MainW, settings_.MainH};
     }
+    return templateSize();
+}
+
+QSize CMenuMainDlg::templateSize() const {
+    // As wide as the template, or as the menu bar when its titles need
+    // more: none of them is hidden behind the bar's extension button.
     const auto units = widgets::DialogUnits::of(font());
-    return {units.x(200), units.y(160) + menuBar_->sizeHint().height()};
+    const QSize bar = menuBar_->sizeHint();
+    return {std::max(units.x(200), bar.width()), units.y(160) + bar.height()};
 }
 
 MenuWindowLayout CMenuMainDlg::currentLayout() const {

@@ -65,6 +65,7 @@ public:
     void setCommandStates(const contents::CommandStates& states) override;
 
 protected:
+    QSize templateSize() const;
     QSize startSize() override;
     void layoutControls() override;
     void setOpenAndEndEnabled(bool on) override;

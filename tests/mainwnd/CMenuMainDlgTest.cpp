@@ -278,6 +278,14 @@ protected:
 
 TEST_F(CMenuMainDlgTest, MenuAndToolBarAsTheWindowStarts) {
     auto window = open({});
+    // A first start is wide enough for every menu title: none is hidden
+    // behind the bar's extension button.
+    auto* bar = window->findChild<QMenuBar*>("Menu133");
+    ASSERT_NE(bar, nullptr);
+    for (QAction* title : bar->actions()) {
+        EXPECT_TRUE(bar->actionGeometry(title).right() < bar->width())
+            << title->text().toStdString();
+    }
     struct Item {
         int command;
         const char* text;
