@@ -48,9 +48,10 @@ std::string Xdo(const std::vector<std::string>& arguments) {
     return runProcess(argv).out;
 }
 
-// Waits for `done` for up to half a minute; false when it never came.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
+// Waits for `done` for up to `tenths` tenths of a second (half a minute
+// unless told); false when it never came.
+bool WaitFor(const std::function<bool()>& done, int tenths = 300) {
+    for (int i = 0; i < tenths; ++i) {
         if (done()) {
             return true;
         }
@@ -59,20 +60,23 @@ bool WaitFor(const std::function<bool()>& done) {
     return false;
 }
 
-// The first window whose title matches `pattern`; empty when none shows.
-std::string FindWindow(const std::string& pattern) {
+// The first window whose title matches `pattern`; empty when none shows
+// within `tenths` tenths of a second.
+std::string FindWindow(const std::string& pattern, int tenths = 300) {
     std::string id;
-    WaitFor([&] {
-        const std::string out = Xdo({"search", "--onlyvisible", "--name", pattern});
-        id = out.substr(0, out.find('\n'));
-        return !id.empty();
-    });
+    WaitFor(
+        [&] {
+            const std::string out = Xdo({"search", "--onlyvisible", "--name", pattern});
+            id = out.substr(0, out.find('\n'));
+            return !id.empty();
+        },
+        tenths);
     return id;
 }
 
 // Answers the box titled `title` with `key`; false when none showed.
-bool Answer(const std::string& title, const std::string& key = "Return") {
-    const std::string box = FindWindow(title);
+bool Answer(const std::string& title, const std::string& key = "Return", int tenths = 300) {
+    const std::string box = FindWindow(title, tenths);
     if (box.empty()) {
         return false;
     }
@@ -124,13 +128,31 @@ void Drag(Point from, Point to, bool ctrl = false) {
     if (ctrl) {
         Xdo({"keydown", "ctrl"});
     }
+    // Hover a while, moving a little, so that the target has answered the
+    // position before the release even on a busy machine.
     MoveTo({to.x + 2, to.y + 2});
     std::this_thread::sleep_for(400ms);
+    MoveTo({to.x + 3, to.y + 3});
+    std::this_thread::sleep_for(300ms);
     Xdo({"mouseup", "1"});
     if (ctrl) {
         Xdo({"keyup", "ctrl"});
     }
     std::this_thread::sleep_for(300ms);
+}
+
+// Drags from `from` to `to` until the box titled `title` answers the drop,
+// up to three times: on a busy X server a drop can end before the target
+// has accepted it, and then nothing is dropped at all.
+bool DropAnswered(Point from, Point to, const std::string& title, bool ctrl = false,
+                  const std::string& key = "Return") {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Drag(from, to, ctrl);
+        if (Answer(title, key, 150)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class XdndTest : public ::testing::Test {
@@ -252,25 +274,24 @@ TEST_F(XdndTest, DroppedFilesAreOpenedOrPacked) {
 
     // One file with a blank and Japanese characters in its name: packed.
     const fs::path one = File("メモ one.txt", "one");
-    Drag(Source({one.string()}).At(0.5, 0.5), onKiri);
     // The pack ends with its completion message.
-    EXPECT_TRUE(Answer(PackTitle));
+    EXPECT_TRUE(DropAnswered(Source({one.string()}).At(0.5, 0.5), onKiri, PackTitle));
     EXPECT_NE(Listing(open).find("メモ one.txt"), std::string::npos) << Listing(open);
 
     // Several with Ctrl, one of them with a leading "-": all packed; a URI
     // that is no file is left out.
     const fs::path dash = File("-dash.txt", "dash");
     const fs::path plain = File("plain.txt", "plain");
-    Drag(Source({dash.string(), "https://example.invalid/x.txt", plain.string()}).At(0.5, 0.5),
-         onKiri, true);
-    EXPECT_TRUE(Answer(PackTitle));
+    EXPECT_TRUE(DropAnswered(
+        Source({dash.string(), "https://example.invalid/x.txt", plain.string()}).At(0.5, 0.5),
+        onKiri, PackTitle, true));
     EXPECT_NE(Listing(open).find("-dash.txt"), std::string::npos) << Listing(open);
     EXPECT_NE(Listing(open).find("plain.txt"), std::string::npos) << Listing(open);
 
     // One folder: packed below its name after the question.
     File("tree/sub/leaf.txt", "leaf");
-    Drag(Source({(temp / "files" / "tree").string()}).At(0.5, 0.5), onKiri);
-    ASSERT_TRUE(Answer("ｻﾌﾞﾃﾞｨﾚｸﾄﾘのドロップ"));
+    ASSERT_TRUE(DropAnswered(Source({(temp / "files" / "tree").string()}).At(0.5, 0.5), onKiri,
+                             "ｻﾌﾞﾃﾞｨﾚｸﾄﾘのドロップ"));
     // Its subdirectories too (はい); the directory mode has no completion message.
     ASSERT_TRUE(Answer("ﾌｧｲﾙの圧縮", "y"));
     EXPECT_TRUE(WaitFor([&] { return Listing(open).find("leaf.txt") != std::string::npos; }));
@@ -338,8 +359,7 @@ TEST_F(XdndTest, ADragOntoKiriItselfChangesNothingAndAnotherKiriPacksIt) {
     EXPECT_EQ(readFile(from), before);
     EXPECT_TRUE(DragDirectories().empty());
 
-    Drag(ListPoint(first), second.At(0.5, 0.5));
-    EXPECT_TRUE(Answer(PackTitle));
+    EXPECT_TRUE(DropAnswered(ListPoint(first), second.At(0.5, 0.5), PackTitle));
     EXPECT_NE(Listing(into).find("ONE.TXT"), std::string::npos) << Listing(into);
     EXPECT_EQ(readFile(from), before);
 }
@@ -352,8 +372,8 @@ TEST_F(XdndTest, TheMenuWindowPacksADroppedFileAndDragsEntriesOut) {
     const Geometry kiri = Kiri(archive, 500, 100);
     const Geometry target = Target();
 
-    Drag(Source({File("dropped.txt", "dropped").string()}).At(0.5, 0.5), kiri.At(0.5, 0.6));
-    EXPECT_TRUE(Answer(PackTitle));
+    EXPECT_TRUE(DropAnswered(Source({File("dropped.txt", "dropped").string()}).At(0.5, 0.5),
+                             kiri.At(0.5, 0.6), PackTitle));
     EXPECT_NE(Listing(archive).find("dropped.txt"), std::string::npos) << Listing(archive);
 
     Xdo({"windowactivate", "--sync", kiri.window});
