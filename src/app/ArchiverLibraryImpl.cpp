@@ -1,6 +1,7 @@
 #include "app/ArchiverLibraryImpl.h"
 
 #include "app/ArchiveLockWaitDlg.h"
+#include "app/OffApplicationThread.h"
 #include "lha/CommandInterpreter.h"
 
 #include <QApplication>
@@ -63,6 +64,9 @@ RunRecords recordsOf(lha::CommandResult& result) {
 }
 
 bool onWidgetApplicationThread() {
+    if (OffApplicationThread::Marked()) {
+        return false;
+    }
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     return application != nullptr && QThread::currentThread() == application->thread();
 }

@@ -1,5 +1,6 @@
 #include "app/LibraryRunner.h"
 
+#include "app/OffApplicationThread.h"
 #include "app/RunInputFilter.h"
 
 #include <QApplication>
@@ -63,6 +64,9 @@ template <typename Ready> bool spinUntil(const Ready& ready, std::chrono::micros
 }
 
 bool onApplicationThread() {
+    if (OffApplicationThread::Marked()) {
+        return false;
+    }
     auto* application = QCoreApplication::instance();
     return application != nullptr && QThread::currentThread() == application->thread();
 }

@@ -140,31 +140,22 @@ std::optional<std::uint64_t> DateKey(const ArchiveEntry& entry) {
     return key;
 }
 
-// The keys of a kind; all zero (the full comparison decides) when a date
-// has a shape the numeric key cannot order.
-template <typename At> std::vector<SortKey> SortKeys(std::size_t count, At at, int kind) {
-    std::vector<SortKey> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const ArchiveEntry& entry = at(i);
-        switch (kind) {
-        case SortByName:
-            keys[i] = TextKey(entry.Line());
-            break;
-        case SortByExtension:
-            keys[i] = ExtensionKey(entry);
-            break;
-        case SortByDate:
-            if (const auto key = DateKey(entry)) {
-                keys[i] = {*key, Units(entry.BaseName(), 0)};
-                break;
-            }
-            return std::vector<SortKey>(count);
-        default:
-            keys[i] = TextKey(entry.Directory());
-            break;
+// The key of an entry by a kind; none for a date the numeric key cannot
+// order (then the full comparison decides for every entry).
+std::optional<SortKey> KeyOf(const ArchiveEntry& entry, int kind) {
+    switch (kind) {
+    case SortByName:
+        return TextKey(entry.Line());
+    case SortByExtension:
+        return ExtensionKey(entry);
+    case SortByDate:
+        if (const auto key = DateKey(entry)) {
+            return SortKey{*key, Units(entry.BaseName(), 0)};
         }
+        return std::nullopt;
+    default:
+        return TextKey(entry.Directory());
     }
-    return keys;
 }
 
 // How many parts to sort `count` items in: one for a short list, where a
@@ -172,19 +163,16 @@ template <typename At> std::vector<SortKey> SortKeys(std::size_t count, At at, i
 std::size_t SortParts(std::size_t count) {
     constexpr std::size_t itemsPerPart = 8192;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(count / itemsPerPart, 1, std::min<std::size_t>(cores, 4));
+    return std::clamp<std::size_t>(count / itemsPerPart, 1, std::min<std::size_t>(cores, 8));
 }
 
-// A stable sort in parts: each part sorted on a thread of its own, then
-// neighbouring parts merged, a level at a time, the earlier part's items
-// first among equals.
-template <typename Item, typename Less>
-void StableSortInParts(std::vector<Item>& items, Less less) {
+// A stable sort in parts: each part made by `prepare(from, to)` and sorted
+// on a thread of its own, then neighbouring parts merged, a level at a time,
+// the earlier part's items first among equals. False, with the items left
+// unsorted, when `prepare` could not make some part.
+template <typename Item, typename Prepare, typename Less>
+bool StableSortInParts(std::vector<Item>& items, Prepare prepare, Less less) {
     const std::size_t parts = SortParts(items.size());
-    if (parts <= 1) {
-        std::stable_sort(items.begin(), items.end(), less);
-        return;
-    }
     std::vector<std::size_t> bounds(parts + 1);
     for (std::size_t part = 0; part <= parts; ++part) {
         bounds[part] = items.size() * part / parts;
@@ -192,12 +180,22 @@ void StableSortInParts(std::vector<Item>& items, Less less) {
     const auto at = [&](std::size_t part) {
         return items.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(part, parts)]);
     };
+    std::vector<char> prepared(parts, 0);
+    const auto sortPart = [&](std::size_t part) {
+        prepared[part] = prepare(bounds[part], bounds[part + 1]);
+        if (prepared[part]) {
+            std::stable_sort(at(part), at(part + 1), less);
+        }
+    };
     {
         std::vector<std::jthread> threads;
         for (std::size_t part = 1; part < parts; ++part) {
-            threads.emplace_back([&, part] { std::stable_sort(at(part), at(part + 1), less); });
+            threads.emplace_back(sortPart, part);
         }
-        std::stable_sort(at(0), at(1), less);
+        sortPart(0);
+    }
+    if (std::find(prepared.begin(), prepared.end(), 0) != prepared.end()) {
+        return false;
     }
     for (std::size_t width = 1; width < parts; width *= 2) {
         std::vector<std::jthread> threads;
@@ -207,6 +205,7 @@ void StableSortInParts(std::vector<Item>& items, Less less) {
             });
         }
     }
+    return true;
 }
 
 // Sorts the indices of `entries` by kind and direction, stable.
@@ -216,28 +215,41 @@ std::vector<std::size_t> SortedOrder(std::size_t count, At at, int kind, bool de
         SortKey key;
         std::size_t index;
     };
-    const std::vector<SortKey> keys = SortKeys(count, at, kind);
+    const auto byEntries = [&](const Keyed& x, const Keyed& y) {
+        const int c = CompareEntries(at(x.index), at(y.index), kind);
+        return descending ? c > 0 : c < 0;
+    };
+    const auto byKeys = [&](const Keyed& x, const Keyed& y) {
+        return descending ? y.key < x.key : x.key < y.key;
+    };
     std::vector<Keyed> keyed(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        keyed[i] = {keys[i], i};
-    }
+    const auto keyPart = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::optional<SortKey> key = KeyOf(at(i), kind);
+            if (!key) {
+                return false;
+            }
+            keyed[i] = {*key, i};
+        }
+        return true;
+    };
     // By the keys first, then each run of equal keys by the whole entries:
     // the same order as one sort comparing both, but the entries of a run
     // (one name in many directories, say) are read while they are in cache.
     // Both steps share the work out among threads: the first in parts that
     // are merged, the second by runs, which are independent.
-    StableSortInParts(keyed, [&](const Keyed& x, const Keyed& y) {
-        return descending ? y.key < x.key : x.key < y.key;
-    });
+    if (!StableSortInParts(keyed, keyPart, byKeys)) {
+        // Without keys every entry ties: one run, in the order given.
+        for (std::size_t i = 0; i < count; ++i) {
+            keyed[i] = {SortKey{}, i};
+        }
+    }
     const auto sortRuns = [&](auto from, auto to) {
         for (auto run = from; run != to;) {
             const auto runEnd =
                 std::find_if(run + 1, to, [&](const Keyed& k) { return k.key != run->key; });
             if (runEnd - run > 1) {
-                std::stable_sort(run, runEnd, [&](const Keyed& x, const Keyed& y) {
-                    const int c = CompareEntries(at(x.index), at(y.index), kind);
-                    return descending ? c > 0 : c < 0;
-                });
+                std::stable_sort(run, runEnd, byEntries);
             }
             run = runEnd;
         }

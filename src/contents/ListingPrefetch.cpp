@@ -1,6 +1,7 @@
 #include "contents/ListingPrefetch.h"
 
 #include "app/CommandPath.h"
+#include "app/OffApplicationThread.h"
 #include "contents/ContentsList.h"
 #include "contents/EntrySorter.h"
 
@@ -24,6 +25,8 @@ ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::
     const QString argument = CommandArgument(path_);
     const std::string command = ContentsList::ListingCommand(argument, kind_);
     thread_ = std::thread([this, &door, argument, command, sortKind, sortDirection] {
+        // It may start before the application object does.
+        const app::OffApplicationThread offApplication;
         outcome_.run = door.run(kind_, command);
         outcome_.result = ParseListing(outcome_.run, kind_, argument);
         if (!outcome_.result.ok) {

@@ -26,15 +26,15 @@ int main(int argc, char** argv) {
         break;
     }
 
-    QApplication application(argc, argv);
-    CArchiverApp::NameApplication();
-    // The archive's listing runs while the window is set up. It starts once
-    // the application object is whole: the door asks it which thread runs.
+    // The archive's listing runs while Qt and the window are set up: from
+    // before the application object, which it does not need.
     kiri::app::ArchiverLibraryImpl door;
     CArchiverApp::StartListing(door, parsed.archive);
     struct ListingDropper {
         ~ListingDropper() { CArchiverApp::DropListing(); }
     } listingDropper;
+    QApplication application(argc, argv);
+    CArchiverApp::NameApplication();
     CArchiverApp::Places places;
     places.programPath = QApplication::applicationFilePath();
     CArchiverApp app(door, parsed.archive, places);

@@ -33,6 +33,7 @@ struct Case {
     std::string name;
     fs::path path;
     bool damaged = false;
+    bool large = false; // too many members to damage at random again and again
 };
 
 // An archive of the library's own writing at `level`: compressed and stored
@@ -82,6 +83,28 @@ std::string unusualArchive() {
     return bytes;
 }
 
+// So many members that a listing without an index writes its lines in
+// several parts at once: stored level-2 members with a header CRC, in
+// directories of 1,000, every time a different one.
+constexpr std::size_t manyMembers = 20'000;
+std::string manyMemberArchive() {
+    std::string bytes;
+    for (std::size_t i = 0; i < manyMembers; ++i) {
+        const std::string data = "member " + std::to_string(i) + "\n";
+        std::vector<lzh::Record> records = {{0x00, std::string(2, '\0')}};
+        if (i == 0) {
+            records.push_back({0x01, "a.txt"}); // at top level, as in the other archives
+        } else {
+            records.push_back({0x01, "f" + std::to_string(i) + ".txt"});
+            records.push_back({0x02, "d" + std::to_string(i / 1000) + "\xFF"});
+        }
+        const auto time = 1'600'000'000 + static_cast<std::uint32_t>(i);
+        bytes += lzh::level2(lzh::stored(data, time), 'U', records);
+        bytes += data;
+    }
+    return bytes + '\0';
+}
+
 // Sound archives of every header level and damaged copies of them.
 std::vector<Case> archives(const fs::path& dir) {
     std::vector<Case> cases;
@@ -98,7 +121,7 @@ std::vector<Case> archives(const fs::path& dir) {
         std::string file = name + ".lzh";
         std::replace(file.begin(), file.end(), ' ', '-');
         writeFile(dir / file, bytes);
-        cases.push_back({name, dir / file, true});
+        cases.push_back({name, dir / file, true, name.starts_with("many")});
     };
     // Cut inside the data of the last member that has some.
     const auto withData = std::find_if(members.rbegin(), members.rend(),
@@ -115,6 +138,18 @@ std::vector<Case> archives(const fs::path& dir) {
     std::string stub(22, '\0');
     stub.replace(0, 7, "\x30\x01-lh5-", 7);
     damagedCopy("damaged start", stub + readFile(cases[1].path));
+
+    // Many members, sound and damaged in a later part: what each part
+    // lists must join up as one walk's listing would.
+    const std::string many = manyMemberArchive();
+    writeFile(dir / "many.lzh", many);
+    cases.push_back({"many members", dir / "many.lzh", false, true});
+    const std::vector<Member> manyListed = Archive::open(dir / "many.lzh")->members();
+    std::string manyBadCrc = many;
+    manyBadCrc[manyListed[manyMembers * 3 / 4].headerOffset + 33] ^= 0x40; // in the name
+    damagedCopy("many members, bad header CRC late", manyBadCrc);
+    damagedCopy("many members, data cut off",
+                many.substr(0, manyListed[manyMembers - 5].dataOffset + 3));
     return cases;
 }
 
@@ -169,6 +204,26 @@ std::vector<std::string> expectWalksMatchIndex(const fs::path& path, const std::
     return index->problems();
 }
 
+// The listing of `path` read member by member (its headers stepped over by
+// their sizes, then read in parts) is the listing through its index, text,
+// warnings and status alike.
+void expectListingsMatch(const fs::path& path, const std::string& name) {
+    const std::string command = "l -x " + path.string() + " ";
+    Session session;
+    const CommandResult walked = runCommand(session, command);
+    ASSERT_EQ(session.archiveIndexLoads(), 0u) << name;
+    try {
+        Archive::open(path, {.kept = &session.keptArchives()});
+    } catch (const ArchiveError&) {
+        EXPECT_EQ(walked.status, 2) << name;
+        return;
+    }
+    const CommandResult indexed = runCommand(session, command);
+    EXPECT_EQ(walked.status, indexed.status) << name;
+    EXPECT_EQ(walked.output, indexed.output) << name;
+    EXPECT_EQ(walked.warnings, indexed.warnings) << name;
+}
+
 class MemberWalkTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -202,6 +257,7 @@ TEST_F(MemberWalkTest, WalksFindWhatTheIndexFinds) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.path().extension() != ".md") {
                 expectWalksMatchIndex(entry.path(), entry.path().filename().string());
+                expectListingsMatch(entry.path(), entry.path().filename().string());
             }
         }
     }
@@ -209,9 +265,10 @@ TEST_F(MemberWalkTest, WalksFindWhatTheIndexFinds) {
 
 TEST_F(MemberWalkTest, HeadersDamagedAnywhereStopBothWalksAlike) {
     // Bytes changed at random, most of them in the headers: every walk must
-    // stop where the index stops, for the same reason.
+    // stop where the index stops, for the same reason, and a listing without
+    // the index must say what the index says.
     for (const Case& c : cases) {
-        if (c.damaged) {
+        if (c.damaged || c.large) {
             continue;
         }
         const std::string bytes = readFile(c.path);
@@ -228,6 +285,7 @@ TEST_F(MemberWalkTest, HeadersDamagedAnywhereStopBothWalksAlike) {
             const fs::path damaged = dir / "changed.lzh";
             writeFile(damaged, changed);
             expectWalksMatchIndex(damaged, c.name + ", round " + std::to_string(round));
+            expectListingsMatch(damaged, c.name + ", round " + std::to_string(round));
         }
     }
 }
@@ -300,6 +358,9 @@ TEST_F(MemberWalkTest, DamageIsAWarningBesideTheListingOfWhatWasRead) {
 
 TEST_F(MemberWalkTest, TestAndExtractWithoutIndexReportAsWithIt) {
     for (const Case& c : cases) {
+        if (c.large) {
+            continue; // its members are read one after another, as in a small one
+        }
         for (const std::string command : {"t ", "x ", "e "}) {
             struct Run {
                 CommandResult result;

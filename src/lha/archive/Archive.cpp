@@ -339,16 +339,22 @@ std::shared_ptr<const Archive> Archive::open(const fs::path& path, const OpenOpt
 }
 
 Archive::MemberWalk Archive::walk() const {
-    return MemberWalk(*this);
+    return MemberWalk(*this, state_->start, true);
 }
 
-Archive::MemberWalk::MemberWalk(const Archive& archive)
+Archive::MemberWalk Archive::walkFrom(std::uint64_t headerOffset) const {
+    return MemberWalk(*this, headerOffset, false);
+}
+
+Archive::MemberWalk::MemberWalk(const Archive& archive, std::uint64_t start, bool withStartProblems)
     : archive_(archive),
       reader_(std::make_unique<FileReader>(*archive.state_->file, archive.state_->fileSize)),
-      pos_(archive.state_->start),
-      problems_(archive.state_->problems.begin(),
-                archive.state_->problems.begin() +
-                    static_cast<std::ptrdiff_t>(archive.state_->startProblems)) {
+      pos_(start) {
+    if (withStartProblems) {
+        const auto& problems = archive.state_->problems;
+        problems_.assign(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(
+                                                                  archive.state_->startProblems));
+    }
 }
 
 Archive::MemberWalk::~MemberWalk() = default;
@@ -360,6 +366,36 @@ const Member* Archive::MemberWalk::next() {
 
 bool Archive::MemberWalk::skip() {
     return step(false);
+}
+
+Archive::MemberWalk::Guess Archive::MemberWalk::guessNext() {
+    const std::uint64_t fileSize = archive_.state_->fileSize;
+    if (ended_ || pos_ >= fileSize) {
+        ended_ = true;
+        return Guess::Ended;
+    }
+    try {
+        std::uint8_t first = 0;
+        reader_->readAt(pos_, &first, 1);
+        if (first == 0) {
+            ended_ = true;
+            return Guess::Ended;
+        }
+        const auto extent = HeaderReader::guessExtent(*reader_, pos_);
+        if (!extent) {
+            return Guess::Unsure;
+        }
+        const std::uint64_t dataEnd = extent->dataOffset + extent->compressedSize;
+        if (dataEnd < extent->dataOffset || dataEnd > fileSize) {
+            return Guess::Unsure; // skip() tells the truncation
+        }
+        pos_ = dataEnd;
+        ++count_;
+        originalBytes_ += extent->originalSize;
+        return Guess::Stepped;
+    } catch (const std::system_error& e) {
+        throw ArchiveError(archive_.state_->path.string() + ": " + e.what());
+    }
 }
 
 bool Archive::MemberWalk::step(bool decode) {

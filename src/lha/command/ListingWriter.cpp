@@ -234,32 +234,44 @@ std::string ListingWriter::write(std::string_view archiveArgumentText,
     return text;
 }
 
+std::string ListingWriter::opening(std::string_view archiveArgumentText, std::size_t count) {
+    std::string text(firstLinePrefix);
+    text += archiveArgumentText;
+    text += '\n';
+    text += headingLines(count);
+    return text;
+}
+
+void ListingWriter::appendMember(std::string& text, const Member& member, Sums& sums,
+                                 LastTime& last) const {
+    text += member.path;
+    text += '\n';
+    text += informationLine(member, last);
+    if (member.type == MemberType::File) {
+        sums.original += member.originalSize;
+        sums.packed += member.compressedSize;
+    }
+}
+
+std::string ListingWriter::closing(std::size_t count, const Sums& sums) {
+    return separatorLine() + totalsLine(count, sums.original, sums.packed);
+}
+
 void ListingWriter::write(std::string_view archiveArgumentText, std::size_t count,
                           const MemberAt& memberAt, const Sink& sink) const {
     std::string text;
     text.reserve(pieceSize + 4096);
-    text += firstLinePrefix;
-    text += archiveArgumentText;
-    text += '\n';
-    text += headingLines(count);
-    std::uint64_t original = 0, packed = 0;
+    text += opening(archiveArgumentText, count);
+    Sums sums;
     LastTime lastTime;
     for (std::size_t i = 0; i < count; ++i) {
-        const Member& member = memberAt(i);
-        text += member.path;
-        text += '\n';
-        text += informationLine(member, lastTime);
-        if (member.type == MemberType::File) {
-            original += member.originalSize;
-            packed += member.compressedSize;
-        }
+        appendMember(text, memberAt(i), sums, lastTime);
         if (text.size() >= pieceSize) {
             sink(text);
             text.clear();
         }
     }
-    text += separatorLine();
-    text += totalsLine(count, original, packed);
+    text += closing(count, sums);
     sink(text);
 }
 

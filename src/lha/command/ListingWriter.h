@@ -56,6 +56,25 @@ public:
     void write(std::string_view archiveArgumentText, std::size_t count, const MemberAt& memberAt,
                const Sink& sink) const;
 
+    // The same text in three parts, for writing the member lines of parts
+    // of an archive at once: the opening (first line and heading), each
+    // member's two lines, and the closing (separator and totals), which
+    // takes the sums of every member's lines.
+    struct Sums {
+        std::uint64_t original = 0;
+        std::uint64_t packed = 0;
+    };
+    // The last modification time written and its text: members packed
+    // together share their times, and finding the local time costs more than
+    // the rest of a line. One per run of lines written in order.
+    struct LastTime {
+        std::int64_t mtime = 0;
+        std::string text; // empty until a time is written
+    };
+    static std::string opening(std::string_view archiveArgumentText, std::size_t count);
+    void appendMember(std::string& text, const Member& member, Sums& sums, LastTime& last) const;
+    static std::string closing(std::size_t count, const Sums& sums);
+
     static std::string headingLines(std::uint64_t memberCount);
     static std::string separatorLine();
     std::string informationLine(const Member& member) const;
@@ -72,13 +91,6 @@ public:
     static constexpr std::size_t headerSize = 177; // plus the archive argument
 
 private:
-    // The last modification time written and its text: members packed
-    // together share their times, and finding the local time costs more than
-    // the rest of a line.
-    struct LastTime {
-        std::int64_t mtime = 0;
-        std::string text; // empty until a time is written
-    };
     std::string informationLine(const Member& member, LastTime& last) const;
 
     bool detailed_;

@@ -24,6 +24,7 @@
 #include "lha/format/LittleEndian.h"
 #include "lha/format/NameCodec.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -189,13 +190,18 @@ bool checksumMatches(const std::vector<std::uint8_t>& header, std::size_t h) {
     return static_cast<std::uint8_t>(sum) == header[1];
 }
 
-bool headerCrcMatches(std::vector<std::uint8_t> header, const Fields& f) {
+// The CRC is taken over the header with its own two bytes as zeros.
+bool headerCrcMatches(const std::vector<std::uint8_t>& header, const Fields& f) {
     if (!f.headerCrcAt) {
         return true;
     }
-    header[*f.headerCrcAt] = 0;
-    header[*f.headerCrcAt + 1] = 0;
-    return Crc16::of(header.data(), header.size()) == f.headerCrc;
+    const std::size_t at = *f.headerCrcAt;
+    constexpr std::uint8_t zeros[2] = {0, 0};
+    Crc16 crc;
+    crc.update(header.data(), at);
+    crc.update(zeros, 2);
+    crc.update(header.data() + at + 2, header.size() - at - 2);
+    return crc.value() == f.headerCrc;
 }
 
 void readCommon(const std::vector<std::uint8_t>& h, Fields& f) {
@@ -681,7 +687,12 @@ namespace {
 
 // The header at `offset` parsed by its level, or the problem that stops it.
 std::optional<Parsed> parseHeader(RandomAccess& in, std::uint64_t offset, std::string& problem) {
-    std::vector<std::uint8_t> h;
+    // One buffer per thread, kept between headers: a walk reads many.
+    thread_local std::vector<std::uint8_t> h;
+    if (h.capacity() > HeaderReader::maxHeaderSize) {
+        h = std::vector<std::uint8_t>(); // a large level-3 header is not kept
+    }
+    h.clear();
     if (!readExactly(in, offset, h, commonSize + 1)) {
         problem = "header truncated";
         return std::nullopt;
@@ -741,6 +752,120 @@ HeaderReader::ExtentResult HeaderReader::readExtent(RandomAccess& in, std::uint6
         extent.compressedSize = whole.member->compressedSize;
     }
     return {extent, {}};
+}
+
+namespace {
+
+// The 64-bit sizes (0x42) a chain of extended headers in h[start, end)
+// carries, read as walkRecords() reads the chain; false where the chain
+// does not hold together.
+bool guessRecordSizes(const std::vector<std::uint8_t>& h, std::size_t start, std::size_t end,
+                      std::uint64_t first, int width, std::optional<std::uint64_t>& packed64,
+                      std::optional<std::uint64_t>& original64) {
+    std::size_t pos = start;
+    std::uint64_t size = first;
+    while (size != 0) {
+        if (size < static_cast<std::uint64_t>(width) + 1 || size > end - pos) {
+            return false;
+        }
+        const std::uint8_t* record = h.data() + pos;
+        if (record[0] == 0x42 && size - 1 - static_cast<std::uint64_t>(width) >= 16) {
+            packed64 = le::u64(record + 1);
+            original64 = le::u64(record + 9);
+        }
+        const std::uint8_t* next = record + size - width;
+        pos += static_cast<std::size_t>(size);
+        size = width == 2 ? le::u16(next) : le::u32(next);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<HeaderReader::Extent> HeaderReader::guessExtent(RandomAccess& in,
+                                                              std::uint64_t offset) {
+    thread_local std::vector<std::uint8_t> h;
+    h.clear();
+    const auto readTo = [&](std::uint64_t size) {
+        if (size > maxHeaderSize) {
+            return false; // a large level-3 header: left to readExtent()
+        }
+        const std::size_t start = h.size();
+        if (size <= start) {
+            return true;
+        }
+        h.resize(static_cast<std::size_t>(size));
+        return in.readAt(offset + start, h.data() + start, h.size() - start) == h.size() - start;
+    };
+    if (!readTo(commonSize + 1) || h[2] != '-' || h[6] != '-') {
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> packed64, original64;
+    std::uint64_t headerSize = 0;
+    std::uint64_t extended = 0;
+    switch (h[20]) {
+    case 0:
+        headerSize = static_cast<std::uint64_t>(h[0]) + 2;
+        break;
+    case 1: {
+        const std::size_t base = static_cast<std::size_t>(h[0]) + 2;
+        if (base < 27 || !readTo(base)) {
+            return std::nullopt;
+        }
+        for (std::uint64_t next = le::u16(h.data() + base - 2); next != 0;
+             next = le::u16(h.data() + h.size() - 2)) {
+            if (next < 3 || !readTo(h.size() + next)) {
+                return std::nullopt;
+            }
+        }
+        if (!guessRecordSizes(h, base, h.size(), le::u16(h.data() + base - 2), 2, packed64,
+                              original64)) {
+            return std::nullopt;
+        }
+        headerSize = h.size();
+        extended = h.size() - base;
+        break;
+    }
+    case 2: {
+        if (!readTo(24)) {
+            return std::nullopt;
+        }
+        const std::size_t total = le::u16(h.data()) + (h[23] == 'K' ? 2u : 0u);
+        if (total < 26 || !readTo(total) ||
+            !guessRecordSizes(h, 26, total, le::u16(h.data() + 24), 2, packed64, original64)) {
+            return std::nullopt;
+        }
+        headerSize = total;
+        break;
+    }
+    case 3: {
+        if (le::u16(h.data()) != 4 || !readTo(32)) {
+            return std::nullopt;
+        }
+        const std::uint64_t total = le::u32(h.data() + 24);
+        if (total < 32 || !readTo(total) ||
+            !guessRecordSizes(h, 32, h.size(), le::u32(h.data() + 28), 4, packed64, original64)) {
+            return std::nullopt;
+        }
+        headerSize = total;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    std::uint64_t packed = packed64.value_or(le::u32(h.data() + 7));
+    const std::uint64_t original = original64.value_or(le::u32(h.data() + 11));
+    if (packed < extended) {
+        return std::nullopt;
+    }
+    packed -= extended;
+    if (std::memcmp(h.data() + 2, "-lhd-", 5) == 0) {
+        return Extent{offset + headerSize, 0, 0};
+    }
+    if (original == 0 && packed != 0) {
+        return std::nullopt; // a directory by its name, or an empty file
+    }
+    return Extent{offset + headerSize, packed, original};
 }
 
 } // namespace kiri::lha

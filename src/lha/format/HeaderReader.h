@@ -44,6 +44,14 @@ public:
     // extent, with the same offsets and sizes, or fails with the same problem.
     static ExtentResult readExtent(RandomAccess& in, std::uint64_t offset);
 
+    // Where the header at `offset` says its member lies, read from its size
+    // fields alone: no checksum, CRC or name is judged. For a sound header
+    // the extent readExtent() gives; for a damaged one any extent or none;
+    // none also where only the decoded name would tell (an empty member
+    // with a data size). For stepping ahead quickly when every member is
+    // read whole afterwards, which judges it.
+    static std::optional<Extent> guessExtent(RandomAccess& in, std::uint64_t offset);
+
     // The cheap part of recognising a header in unknown bytes (a
     // self-extractor's stub): the method pattern and the level. `p` must hold
     // at least 21 bytes.

@@ -93,6 +93,10 @@ public:
     // file anew, for an index too, and refers to this archive, which must
     // outlive it.
     MemberWalk walk() const;
+    // A walk from the header at `headerOffset`, which an earlier walk of
+    // this archive stepped to: the same members from there on, for walking
+    // parts of the archive at once. It knows none of the earlier problems.
+    MemberWalk walkFrom(std::uint64_t headerOffset) const;
 
     const std::filesystem::path& path() const;
     const std::vector<Member>& members() const;
@@ -179,6 +183,14 @@ public:
     // Steps over the next member without decoding its names; false at the
     // end. Stops exactly where next() would, after as many members.
     bool skip();
+    // Steps over the next member by its header's size fields alone
+    // (HeaderReader::guessExtent), judging nothing and recording no
+    // problem: Stepped; Ended at the end marker or the file's end; Unsure,
+    // staying where it is, where skip() has to judge the header. The
+    // members stepped over this way are sound only when reading each of
+    // them whole finds them so, ending where the next one begins.
+    enum class Guess { Stepped, Ended, Unsure };
+    Guess guessNext();
 
     // Members handed out or stepped over so far, and their files' bytes.
     std::size_t count() const { return count_; }
@@ -192,7 +204,7 @@ public:
 
 private:
     friend class Archive;
-    explicit MemberWalk(const Archive& archive);
+    MemberWalk(const Archive& archive, std::uint64_t start, bool withStartProblems);
     // The header at pos_: whole into current_ when `decode`, else only its
     // extent. False at the end.
     bool step(bool decode);
