@@ -269,8 +269,12 @@ public:
             return; // zero-size and directory members show no line
         }
 
+        // Room for the line as it usually comes out: a name of 12 units
+        // (more only with zero-width characters), and so on.
+        const qsizetype sizeDigits = size < 10'000'000 ? 7 : 20;
         QString line;
-        line.reserve(1 + 24 + 1 + 24 + 1 + 6 + 2 + 8 + 2 + 8 + 2 + lastDirectory_.size());
+        line.reserve(1 + 12 + 1 + sizeDigits + 1 + static_cast<qsizetype>(ratio.size()) + 2 + 8 +
+                     2 + 8 + 2 + lastDirectory_.size());
         line += lastDirectory_.isEmpty() ? u' ' : u'+';
         const NameColumns name = AppendName(line, shown);
         line += u' ';

@@ -2,9 +2,12 @@
 
 #include "app/CommandPath.h"
 #include "app/OffApplicationThread.h"
+#include "app/RunInputFilter.h"
 #include "contents/ContentsList.h"
 #include "contents/EntrySorter.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <mutex>
 
 namespace kiri::contents {
@@ -27,6 +30,11 @@ ListingPrefetch::ListingPrefetch(app::ArchiverLibrary& door, QString path, app::
     thread_ = std::thread([this, &door, argument, command, sortKind, sortDirection] {
         // It may start before the application object does.
         const app::OffApplicationThread offApplication;
+        // Whatever way the work ends, a waiting Take() hears of it.
+        struct Finisher {
+            ListingPrefetch& prefetch;
+            ~Finisher() { prefetch.finished(); }
+        } finisher{*this};
         outcome_.run = door.run(kind_, command);
         outcome_.result = ParseListing(outcome_.run, kind_, argument);
         if (!outcome_.result.ok) {
@@ -54,7 +62,33 @@ ListingPrefetch::~ListingPrefetch() {
     }
 }
 
+void ListingPrefetch::finished() {
+    const std::lock_guard lock(doneMutex_);
+    done_ = true;
+    if (waitLoop_) {
+        QMetaObject::invokeMethod(waitLoop_, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+}
+
 ListingPrefetch::Outcome ListingPrefetch::Take() {
+    auto* application = QCoreApplication::instance();
+    if (thread_.joinable() && application && QThread::currentThread() == application->thread()) {
+        QEventLoop loop;
+        bool wait = false;
+        {
+            const std::lock_guard lock(doneMutex_);
+            wait = !done_;
+            if (wait) {
+                waitLoop_ = &loop;
+            }
+        }
+        if (wait) {
+            const app::RunInputFilter inputFilter(nullptr);
+            loop.exec();
+            const std::lock_guard lock(doneMutex_);
+            waitLoop_ = nullptr;
+        }
+    }
     if (thread_.joinable()) {
         thread_.join();
     }

@@ -4,8 +4,11 @@
 #include "app/ArchiverLibrary.h"
 #include "contents/ListingParser.h"
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,7 +48,9 @@ public:
 
     const QString& path() const { return path_; }
     app::ArchiveKind kind() const { return kind_; }
-    // Waits for the run and the parse and hands over what they gave.
+    // Waits for the run and the parse and hands over what they gave. On the
+    // application's thread the windows paint meanwhile, while the user's
+    // input waits (app::RunInputFilter).
     Outcome Take();
 
     // The one listing started for the program's own start-up: offered once,
@@ -62,7 +67,13 @@ public:
 private:
     QString path_;
     app::ArchiveKind kind_;
+    // Ends the wait of Take() on the application's thread, if it waits.
+    void finished();
+
     Outcome outcome_;
+    std::mutex doneMutex_;
+    bool done_ = false;             // the thread's work is over
+    QPointer<QEventLoop> waitLoop_; // Take() waiting in it
     std::thread thread_;
 };
 

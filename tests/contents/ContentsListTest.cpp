@@ -5,19 +5,26 @@
 #include "contents/ContentsList.h"
 
 #include "app/CommandPath.h"
+#include "app/OffApplicationThread.h"
 #include "app/RecordingArchiverLibrary.h"
 #include "app/Settings.h"
 #include "contents/EntrySorter.h"
 #include "contents/ListingPrefetch.h"
 #include "lha/command/ListingWriter.h"
 #include "support/Files.h"
+#include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <atomic>
 #include <deque>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using kiri::app::ArchiveKind;
 using kiri::app::ArchiverRun;
@@ -29,6 +36,10 @@ using kiri::contents::ContentsList;
 namespace {
 
 // The window side, as the contents list drives it.
+// The wait for the start-up listing runs the application's event loop.
+const auto* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kiri::test::QtEnvironment);
+
 struct ScriptedWindow : kiri::contents::ContentsWindow {
     QString archiveTotals, markedTotals, caption, extentLine;
     QStringList directoryItems;
@@ -400,6 +411,56 @@ TEST_F(ContentsListTest, CommandLineArchiveTakesTheListingStartedAtStartUp) {
         EXPECT_EQ(ListingPrefetch::TakeOffered(offeredPath, kind), nullptr);
         EXPECT_EQ(shownPaths().size(), 3);
     }
+}
+
+TEST_F(ContentsListTest, WaitingForTheStartUpListingPaintsAndHoldsInput) {
+    using kiri::contents::ListingPrefetch;
+    const QString path = QStringLiteral("/arc/slow.lzh");
+    const QString argument = kiri::contents::CommandArgument(path);
+    // The listing's door holds its run until the test lets it go.
+    RecordingArchiverLibrary slowDoor;
+    slowDoor.script("l -x " + argument.toStdString(), {0, lzhListing(argument, sample)});
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> runOffApplicationThread{false};
+    slowDoor.onRun([&](const auto&) {
+        runOffApplicationThread = kiri::app::OffApplicationThread::Marked();
+        released.wait();
+    });
+    struct KeyCounter : QObject {
+        int keys = 0;
+        bool event(QEvent* event) override {
+            keys += event->type() == QEvent::KeyPress;
+            return QObject::event(event);
+        }
+    } target;
+    std::atomic<bool> releasedOnce{false};
+    const auto letGo = [&] {
+        if (!releasedOnce.exchange(true)) {
+            release.set_value();
+        }
+    };
+    bool timerRan = false;
+    // While the list waits: a timer fires and a key for a window arrives.
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}));
+        QTimer::singleShot(20, letGo);
+    });
+    // Should the wait block the event loop, the run still ends.
+    std::jthread watchdog([&](std::stop_token stop) {
+        for (int i = 0; i < 500 && !stop.stop_requested() && !releasedOnce; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        letGo();
+    });
+    ListingPrefetch::Offer(std::make_unique<ListingPrefetch>(slowDoor, path, ArchiveKind::Lzh));
+    contents.OpenCommandLineArchive(path);
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(runOffApplicationThread);
+    EXPECT_EQ(shownPaths(), (QStringList{"readme.txt", "src/main.c", "src/lib/util.c"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.keys, 0) << "input reached a window while the listing ran";
 }
 
 TEST_F(ContentsListTest, StartUpListingSortedAsTheSettingIsShownAsItIs) {
