@@ -274,22 +274,18 @@ private:
     std::vector<unsigned char> window_;
 };
 
-// Where one member's bytes lie (from its local header to the end of its
-// data). The central name's bytes are the member's path for most members;
-// where they are not (decoded, or a character replaced) they are kept in
-// `rawNames` for the comparison with the local header.
+// Where one member's bytes begin (its local header), for the check that no
+// two members share bytes.
 struct Span {
     std::uint64_t begin = 0;
     std::uint32_t index = 0;
-    std::uint32_t rawName = noRawName;
-    static constexpr std::uint32_t noRawName = 0xFFFFFFFF;
 };
 
 // The local header must agree with the central one: same name and method,
 // and the same CRC and sizes unless they follow in a data descriptor (then
 // the local fields may be zero; bsdtar fills in some of them).
-void checkLocalHeader(const unsigned char* local, std::string_view localName,
-                      std::string_view centralName, const Member& member) {
+void compareLocalHeader(const unsigned char* local, std::string_view localName,
+                        std::string_view centralName, const Member& member) {
     auto fail = [&](const std::string& what) {
         throw ArchiveError("the archive is inconsistent: the local header of " + member.path +
                            " disagrees with the central directory (" + what + ")");
@@ -310,77 +306,53 @@ void checkLocalHeader(const unsigned char* local, std::string_view localName,
     }
 }
 
-// Reads the local headers in file order through a window of a few hundred
-// KiB, so that an archive of many small members costs few reads, and checks
-// that no member's data reach into the next member or the directory.
-void checkSpans(int fd, std::vector<Span>& spans, const std::vector<Member>& members,
-                const std::vector<std::string>& rawNames, std::uint64_t directoryOffset) {
+// Orders the members by where their bytes begin and gives each the space up
+// to the next one (or the directory). What the directory alone shows is
+// checked here: every local header inside the data area, and no member's
+// header and data (at least 30 bytes and its packed size) reaching into the
+// next one. The local header's own lengths are checked when it is read.
+using SpanList = std::vector<Span, LargeBlockAllocator<Span>>;
+
+void assignSpaces(MemberList& members, SpanList& spans, std::uint64_t directoryOffset) {
     const auto byOffset = [](const Span& a, const Span& b) { return a.begin < b.begin; };
     // Writers put the directory in file order: then there is nothing to sort.
     if (!std::is_sorted(spans.begin(), spans.end(), byOffset)) {
         std::sort(spans.begin(), spans.end(), byOffset);
     }
-    constexpr std::size_t windowSize = 256 * 1024;
-    std::vector<unsigned char> window;
-    std::uint64_t windowStart = 0;
-    auto bytesAt = [&](std::uint64_t offset, std::size_t size) -> const unsigned char* {
-        if (offset < windowStart || offset + size > windowStart + window.size()) {
-            std::size_t length = static_cast<std::size_t>(
-                std::min<std::uint64_t>(std::max(windowSize, size), directoryOffset - offset));
-            window.resize(length);
-            windowStart = offset;
-            readAt(fd, offset, window.data(), length);
-        }
-        return &window[offset - windowStart];
-    };
-    std::uint64_t previousEnd = 0;
-    const Member* previous = nullptr;
-    for (const Span& span : spans) {
-        const Member& member = members[span.index];
-        if (span.begin > directoryOffset || directoryOffset - span.begin < localSize) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        Member& member = members[spans[i].index];
+        const std::uint64_t end = i + 1 < spans.size() ? spans[i + 1].begin : directoryOffset;
+        if (spans[i].begin > directoryOffset || directoryOffset - spans[i].begin < localSize) {
             throw ArchiveError("member " + member.path + " has its header outside the data area");
         }
-        if (previous && span.begin < previousEnd) {
-            throw ArchiveError("members " + previous->path + " and " + member.path +
+        const bool fits = end - spans[i].begin >= localSize &&
+                          member.packedSize <= end - spans[i].begin - localSize;
+        if (!fits && i + 1 < spans.size()) {
+            throw ArchiveError("members " + member.path + " and " +
+                               members[spans[i + 1].index].path +
                                " overlap (refused as a zip bomb)");
         }
-        const unsigned char* local = bytesAt(span.begin, localSize);
-        if (le32(local) != localSignature) {
-            throw ArchiveError("member " + member.path + " has no local header");
-        }
-        std::size_t nameLength = le16(local + 26);
-        std::size_t extraLength = le16(local + 28);
-        if (directoryOffset - span.begin - localSize < nameLength) {
-            throw ArchiveError("member " + member.path + " has its header outside the data area");
-        }
-        local = bytesAt(span.begin, localSize + nameLength);
-        checkLocalHeader(
-            local, std::string_view(reinterpret_cast<const char*>(local + localSize), nameLength),
-            span.rawName == Span::noRawName ? std::string_view(member.path)
-                                            : std::string_view(rawNames[span.rawName]),
-            member);
-        std::uint64_t dataStart = span.begin + localSize + nameLength + extraLength;
-        if (dataStart > directoryOffset || member.packedSize > directoryOffset - dataStart) {
+        if (!fits) {
             throw ArchiveError("member " + member.path +
                                " runs into the central directory (damaged archive or zip bomb)");
         }
-        previousEnd = dataStart + member.packedSize;
-        previous = &member;
+        member.spaceEnd = end;
     }
 }
 
 } // namespace
 
-std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder) {
+CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder) {
     DirectoryLocation location = locateDirectory(fd, fileSize);
     // Each central header takes at least 46 bytes: a count beyond that is a lie.
     if (location.entries > location.size / centralSize) {
         throw ArchiveError("the central directory is damaged (entry count)");
     }
     DirectoryWindow directory(fd, location.offset, location.size);
-    std::vector<Member> members;
-    std::vector<Span> spans;
-    std::vector<std::string> rawNames;
+    CentralDirectory read;
+    MemberList& members = read.members;
+    std::vector<std::string>& rawNames = read.rawNames;
+    SpanList spans;
     members.reserve(static_cast<std::size_t>(location.entries));
     spans.reserve(static_cast<std::size_t>(location.entries));
     while (const unsigned char* header = directory.next()) {
@@ -415,7 +387,7 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
                 extras.unicodePath ? *extras.unicodePath : decoder.decode(rawName);
             member.path = NameDecoder::displayPath(std::move(decoded), !member.hasUnixMode());
             if (member.path != rawName) {
-                span.rawName = static_cast<std::uint32_t>(rawNames.size());
+                member.rawName = static_cast<std::uint32_t>(rawNames.size());
                 rawNames.emplace_back(rawName);
             }
         }
@@ -426,8 +398,32 @@ std::vector<Member> readCentralDirectory(int fd, std::uint64_t fileSize, NameDec
         throw ArchiveError("the central directory is damaged (" + std::to_string(members.size()) +
                            " of " + std::to_string(location.entries) + " entries readable)");
     }
-    checkSpans(fd, spans, members, rawNames, location.offset);
-    return members;
+    assignSpaces(members, spans, location.offset);
+    return read;
+}
+
+void checkLocalHeader(int fd, const Member& member, std::string_view centralName) {
+    const std::uint64_t begin = member.localHeaderOffset;
+    const std::uint64_t space = member.spaceEnd - begin; // at least localSize
+    unsigned char fixed[localSize];
+    readAt(fd, begin, fixed, sizeof fixed);
+    if (le32(fixed) != localSignature) {
+        throw ArchiveError("member " + member.path + " has no local header");
+    }
+    const std::size_t nameLength = le16(fixed + 26);
+    const std::size_t extraLength = le16(fixed + 28);
+    if (space - localSize < nameLength) {
+        throw ArchiveError("member " + member.path + " has its header outside the data area");
+    }
+    std::string localName(nameLength, '\0');
+    readAt(fd, begin + localSize, reinterpret_cast<unsigned char*>(localName.data()), nameLength);
+    compareLocalHeader(fixed, localName, centralName, member);
+    const std::uint64_t headerSize = localSize + nameLength + extraLength;
+    if (headerSize > space || member.packedSize > space - headerSize) {
+        throw ArchiveError("member " + member.path +
+                           " overlaps the next member or the central directory"
+                           " (refused as a zip bomb)");
+    }
 }
 
 } // namespace kiri::unzip

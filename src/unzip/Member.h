@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/LargeBlockAllocator.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kiri::unzip {
 
@@ -20,6 +23,13 @@ struct Member {
     std::uint8_t hostSystem = 0; // upper byte of "version made by"
     std::uint32_t externalAttributes = 0;
     std::uint64_t localHeaderOffset = 0;
+    // Where the next member's local header, or the central directory,
+    // begins: this member's header and data must end there.
+    std::uint64_t spaceEnd = 0;
+    // The central name's bytes where they are not `path` (decoded, or a
+    // character replaced): an index into the archive's raw names; else none.
+    std::uint32_t rawName = noRawName;
+    static constexpr std::uint32_t noRawName = 0xFFFFFFFF;
 
     static constexpr std::uint8_t hostUnix = 3;
     static constexpr std::uint8_t hostMacOsX = 19;
@@ -33,5 +43,8 @@ struct Member {
                (!hasUnixMode() && (externalAttributes & 0x10) != 0);
     }
 };
+
+// The members of an archive, in one block however many there are.
+using MemberList = std::vector<Member, LargeBlockAllocator<Member>>;
 
 } // namespace kiri::unzip

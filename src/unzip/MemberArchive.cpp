@@ -1,13 +1,13 @@
 #include "unzip/MemberArchive.h"
 
 #include "unzip/Error.h"
+#include "unzip/Libzip.h"
 #include "unzip/NameDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <zip.h>
 
 namespace kiri::unzip {
 
@@ -153,24 +153,24 @@ zip_int64_t serveView(void* state, void* data, zip_uint64_t length, zip_source_c
             return -1;
         }
         auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
+        Libzip::Get().zip_stat_init(st);
         st->size = view.size();
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR: {
         zip_error_t error;
-        zip_error_init_with_code(&error, ZIP_ER_READ);
-        zip_int64_t n = zip_error_to_data(&error, data, length);
-        zip_error_fini(&error);
+        Libzip::Get().zip_error_init_with_code(&error, ZIP_ER_READ);
+        zip_int64_t n = Libzip::Get().zip_error_to_data(&error, data, length);
+        Libzip::Get().zip_error_fini(&error);
         return n;
     }
     case ZIP_SOURCE_SEEK: {
         zip_error_t error;
-        zip_error_init(&error);
-        zip_int64_t position =
-            zip_source_seek_compute_offset(view.position, view.size(), data, length, &error);
-        zip_error_fini(&error);
+        Libzip::Get().zip_error_init(&error);
+        zip_int64_t position = Libzip::Get().zip_source_seek_compute_offset(
+            view.position, view.size(), data, length, &error);
+        Libzip::Get().zip_error_fini(&error);
         if (position < 0) {
             return -1;
         }
@@ -180,7 +180,7 @@ zip_int64_t serveView(void* state, void* data, zip_uint64_t length, zip_source_c
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(view.position);
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
+        return Libzip::Get().zip_source_make_command_bitmap(
             ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
             ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
     default:
@@ -214,42 +214,42 @@ MemberArchive::MemberArchive(int fd, std::uint64_t fileSize, const Member& membe
     view_.tail = makeTail(local, name, member, view_.localLength);
 
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(serveView, &view_, &error);
+    Libzip::Get().zip_error_init(&error);
+    zip_source_t* source = Libzip::Get().zip_source_function_create(serveView, &view_, &error);
     if (!source) {
-        zip_error_fini(&error);
+        Libzip::Get().zip_error_fini(&error);
         throw MemberError("cannot read the member");
     }
     // libzip's consistency check compares the local header with the central
     // one. libzip 1.7.3 refuses a data descriptor whose local header holds
     // some of the sizes (bsdtar writes those); the archive's own directory
     // reader has checked them with that allowance, so it is opened without.
-    zip_source_keep(source);
-    zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    Libzip::Get().zip_source_keep(source);
+    zip_ = Libzip::Get().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     bool descriptor = (le16(local + 6) & 0x0008) != 0;
-    if (!zip_ && descriptor && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
-        zip_error_fini(&error);
-        zip_error_init(&error);
-        zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!zip_ && descriptor && Libzip::Get().zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+        Libzip::Get().zip_error_fini(&error);
+        Libzip::Get().zip_error_init(&error);
+        zip_ = Libzip::Get().zip_open_from_source(source, ZIP_RDONLY, &error);
     }
     if (!zip_) {
-        zip_source_free(source); // the reference no archive took
+        Libzip::Get().zip_source_free(source); // the reference no archive took
     }
-    zip_source_free(source); // the one kept for the second attempt
+    Libzip::Get().zip_source_free(source); // the one kept for the second attempt
     if (!zip_) {
-        int code = zip_error_code_zip(&error);
-        std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        int code = Libzip::Get().zip_error_code_zip(&error);
+        std::string reason = Libzip::Get().zip_error_strerror(&error);
+        Libzip::Get().zip_error_fini(&error);
         throw MemberError(code == ZIP_ER_INCONS
                               ? "the local header disagrees with the central directory"
                               : "cannot read the member: " + reason);
     }
-    zip_error_fini(&error);
+    Libzip::Get().zip_error_fini(&error);
 }
 
 MemberArchive::~MemberArchive() {
     if (zip_) {
-        zip_discard(zip_);
+        Libzip::Get().zip_discard(zip_);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "unzip/CentralDirectory.h"
 #include "unzip/Error.h"
+#include "unzip/Libzip.h"
 #include "unzip/MemberArchive.h"
 #include "unzip/NameDecoder.h"
 #include "unzip/PlainMember.h"
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 namespace kiri::unzip {
@@ -28,7 +28,7 @@ FileIdentity identityOf(const struct stat& st) {
 }
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { Libzip::Get().zip_fclose(file); }
 };
 
 } // namespace
@@ -54,7 +54,9 @@ ZipArchive::ZipArchive(const std::filesystem::path& path)
     }
     identity_ = identityOf(st);
     NameDecoder decoder;
-    members_ = readCentralDirectory(fd_.get(), identity_.size, decoder);
+    CentralDirectory directory = readCentralDirectory(fd_.get(), identity_.size, decoder);
+    members_ = std::move(directory.members);
+    rawNames_ = std::move(directory.rawNames);
 }
 
 ZipArchive::~ZipArchive() = default;
@@ -108,25 +110,29 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
     if (member.isEncrypted()) {
         throw MemberError("encrypted, not extracted");
     }
+    checkLocalHeader(fd_.get(), member,
+                     member.rawName == Member::noRawName
+                         ? std::string_view(member.path)
+                         : std::string_view(rawNames_[member.rawName]));
     if (isPlainMethod(member)) {
         readPlainMember(fd_.get(), identity_.size, member, sink);
         return;
     }
-    if (!zip_compression_method_supported(member.method, 0)) {
+    if (!Libzip::Get().zip_compression_method_supported(member.method, 0)) {
         throw MemberError("compression method " + methodName(member) +
                           " is not supported by this libzip");
     }
     MemberArchive view(fd_.get(), identity_.size, member);
     zip_t* archive = view.archive();
     zip_stat_t st;
-    if (zip_stat_index(archive, 0, 0, &st) != 0 ||
+    if (Libzip::Get().zip_stat_index(archive, 0, 0, &st) != 0 ||
         ((st.valid & ZIP_STAT_SIZE) && st.size != member.size) ||
         ((st.valid & ZIP_STAT_CRC) && st.crc != member.crc)) {
         throw MemberError("the archive is inconsistent about this member");
     }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(Libzip::Get().zip_fopen_index(archive, 0, 0));
     if (!file) {
-        throw MemberError("cannot read: " + std::string(zip_strerror(archive)));
+        throw MemberError("cannot read: " + std::string(Libzip::Get().zip_strerror(archive)));
     }
     // Not zeroed, and no larger than the member needs (one byte more shows
     // data running past the size): most members are small.
@@ -136,14 +142,14 @@ void ZipArchive::read(std::size_t index, const Sink& sink) const {
     std::uint64_t total = 0;
     uLong crc = crc32(0, nullptr, 0);
     for (;;) {
-        zip_int64_t n = zip_fread(file.get(), buffer.get(), bufferSize);
+        zip_int64_t n = Libzip::Get().zip_fread(file.get(), buffer.get(), bufferSize);
         if (n < 0) {
-            zip_error_t* error = zip_file_get_error(file.get());
-            int code = zip_error_code_zip(error);
+            zip_error_t* error = Libzip::Get().zip_file_get_error(file.get());
+            int code = Libzip::Get().zip_error_code_zip(error);
             if (code == ZIP_ER_CRC) {
                 throw MemberError("CRC error");
             }
-            throw MemberError("bad data: " + std::string(zip_error_strerror(error)));
+            throw MemberError("bad data: " + std::string(Libzip::Get().zip_error_strerror(error)));
         }
         if (n == 0) {
             break;

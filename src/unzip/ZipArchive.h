@@ -31,8 +31,9 @@ struct FileIdentity {
 // An open ZIP archive: its members with decoded names, a lookup by name, and
 // checked reading of a member's data (stored and deflated ones directly,
 // see PlainMember; the other methods through libzip). Opening reads the
-// whole central directory and every local header once; finding and reading
-// a member then costs nothing more than that member (see MemberArchive).
+// whole central directory once; finding and reading a member then costs
+// nothing more than that member: its local header is checked when it is
+// read (see checkLocalHeader, MemberArchive).
 class ZipArchive {
 public:
     // Throws ArchiveError with the reason when the file is no usable ZIP.
@@ -43,7 +44,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     const FileIdentity& identity() const { return identity_; }
-    const std::vector<Member>& members() const { return members_; }
+    const MemberList& members() const { return members_; }
 
     // The member listed under `name`: an exact match first, else one that
     // differs only in case; of several, the first one listed.
@@ -60,7 +61,8 @@ private:
     std::filesystem::path path_;
     FileIdentity identity_;
     UniqueFd fd_;
-    std::vector<Member> members_;
+    MemberList members_;
+    std::vector<std::string> rawNames_; // see Member::rawName
     // The member listed first under `name` exactly.
     std::optional<std::size_t> findExact(std::string_view name) const;
 

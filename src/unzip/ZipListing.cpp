@@ -63,7 +63,7 @@ std::string listingTime(std::int64_t modified) {
     return text;
 }
 
-std::string verboseListing(const std::vector<Member>& members) {
+std::string verboseListing(const MemberList& members) {
     std::string out;
     out.reserve(128 + members.size() * 64);
     out += "   Size    Date     Time     Packed Method CRC-32    Name\n";
@@ -86,7 +86,7 @@ std::string verboseListing(const std::vector<Member>& members) {
     return out;
 }
 
-std::string readableListing(const std::vector<Member>& members) {
+std::string readableListing(const MemberList& members) {
     std::string out;
     out += "        Size  Method        Packed  Saved  Date        Time   CRC-32    Name\n";
     out += "------------  ------  ------------  -----  ----------  -----  --------  ----\n";

@@ -21,11 +21,11 @@ namespace kiri::unzip {
 // The totals line has the member count right-aligned in columns 22-29 and
 // no "-" in it: the parser finds it two characters after the last "-" of
 // the whole text, which is the end of the dash line.
-std::string verboseListing(const std::vector<Member>& members);
+std::string verboseListing(const MemberList& members);
 
 // The listing `kiri-unzip l` shows to people: four-digit years, the ratio,
 // the encryption mark.
-std::string readableListing(const std::vector<Member>& members);
+std::string readableListing(const MemberList& members);
 
 // "YY-MM-DD" and "HH:MM" in local time, as the listing gives them.
 std::string listingDate(std::int64_t modified);

@@ -315,6 +315,18 @@ const std::vector<Case>& cases() {
          "inconsistent",
          {},
          {"out/central.txt"}},
+        {"a member whose local header disagrees leaves the others readable",
+         [] {
+             ZipEntry bad = entry("local.txt", "x");
+             bad.centralName = "central.txt";
+             return archiveOf({entry("good.txt", "sound"), bad});
+         },
+         {"good.txt"},
+         true,
+         0,
+         "",
+         {"out/good.txt"},
+         {"out/central.txt"}},
         {"not a ZIP file",
          [] { return randomBytes(1000, 7); },
          {"a"},
