@@ -278,7 +278,9 @@ private:
 // two members share bytes.
 struct Span {
     std::uint64_t begin = 0;
-    std::uint32_t index = 0;
+    std::uint64_t packedSize = 0;
+    std::uint32_t index = notKept; // in the members kept
+    static constexpr std::uint32_t notKept = 0xFFFFFFFF;
 };
 
 // The local header must agree with the central one: same name and method,
@@ -313,48 +315,69 @@ void compareLocalHeader(const unsigned char* local, std::string_view localName,
 // next one. The local header's own lengths are checked when it is read.
 using SpanList = std::vector<Span, LargeBlockAllocator<Span>>;
 
-void assignSpaces(MemberList& members, SpanList& spans, std::uint64_t directoryOffset) {
-    const auto byOffset = [](const Span& a, const Span& b) { return a.begin < b.begin; };
-    // Writers put the directory in file order: then there is nothing to sort.
-    if (!std::is_sorted(spans.begin(), spans.end(), byOffset)) {
-        std::sort(spans.begin(), spans.end(), byOffset);
+// A member by its path, or by its offset when it was not kept.
+std::string nameOf(const MemberList& members, const Span& span) {
+    return span.index == Span::notKept ? "at offset " + std::to_string(span.begin)
+                                       : members[span.index].path;
+}
+
+// The member of `span` against the next one's begin (`next`, or the
+// directory's offset for the last): its local header inside the data area,
+// and its header and data (at least 30 bytes and its packed size) ending
+// before `end`. The local header's own lengths are checked when it is read.
+void checkSpace(MemberList& members, const Span& span, const Span* next,
+                std::uint64_t directoryOffset) {
+    const std::uint64_t end = next ? next->begin : directoryOffset;
+    if (span.begin > directoryOffset || directoryOffset - span.begin < localSize) {
+        throw ArchiveError("member " + nameOf(members, span) +
+                           " has its header outside the data area");
     }
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        Member& member = members[spans[i].index];
-        const std::uint64_t end = i + 1 < spans.size() ? spans[i + 1].begin : directoryOffset;
-        if (spans[i].begin > directoryOffset || directoryOffset - spans[i].begin < localSize) {
-            throw ArchiveError("member " + member.path + " has its header outside the data area");
-        }
-        const bool fits = end - spans[i].begin >= localSize &&
-                          member.packedSize <= end - spans[i].begin - localSize;
-        if (!fits && i + 1 < spans.size()) {
-            throw ArchiveError("members " + member.path + " and " +
-                               members[spans[i + 1].index].path +
-                               " overlap (refused as a zip bomb)");
-        }
-        if (!fits) {
-            throw ArchiveError("member " + member.path +
-                               " runs into the central directory (damaged archive or zip bomb)");
-        }
-        member.spaceEnd = end;
+    const bool fits =
+        end - span.begin >= localSize && span.packedSize <= end - span.begin - localSize;
+    if (!fits && next) {
+        throw ArchiveError("members " + nameOf(members, span) + " and " + nameOf(members, *next) +
+                           " overlap (refused as a zip bomb)");
+    }
+    if (!fits) {
+        throw ArchiveError("member " + nameOf(members, span) +
+                           " runs into the central directory (damaged archive or zip bomb)");
+    }
+    if (span.index != Span::notKept) {
+        members[span.index].spaceEnd = end;
     }
 }
 
-} // namespace
-
-CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder) {
-    DirectoryLocation location = locateDirectory(fd, fileSize);
-    // Each central header takes at least 46 bytes: a count beyond that is a lie.
-    if (location.entries > location.size / centralSize) {
-        throw ArchiveError("the central directory is damaged (entry count)");
+// The spaces of members listed in any order: ordered by where their bytes
+// begin, then each checked against the next.
+void assignSpaces(MemberList& members, SpanList& spans, std::uint64_t directoryOffset) {
+    const auto byOffset = [](const Span& a, const Span& b) { return a.begin < b.begin; };
+    std::sort(spans.begin(), spans.end(), byOffset);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        checkSpace(members, spans[i], i + 1 < spans.size() ? &spans[i + 1] : nullptr,
+                   directoryOffset);
     }
+}
+
+// One reading of the directory. Writers list the members in file order:
+// then each member is checked against the next as they come, and nothing is
+// held for it (`collect` false); at the first one out of order this gives
+// up (nullopt) and the directory is read again collecting every span.
+std::optional<CentralDirectory> readDirectory(int fd, const DirectoryLocation& location,
+                                              NameDecoder& decoder, const MemberFilter& keep,
+                                              bool collect) {
     DirectoryWindow directory(fd, location.offset, location.size);
     CentralDirectory read;
     MemberList& members = read.members;
     std::vector<std::string>& rawNames = read.rawNames;
     SpanList spans;
-    members.reserve(static_cast<std::size_t>(location.entries));
-    spans.reserve(static_cast<std::size_t>(location.entries));
+    std::optional<Span> previous; // not collecting: the member before
+    if (!keep) {
+        members.reserve(static_cast<std::size_t>(location.entries));
+    }
+    if (collect) {
+        spans.reserve(static_cast<std::size_t>(location.entries));
+    }
+    std::uint64_t entries = 0;
     while (const unsigned char* header = directory.next()) {
         std::size_t nameLength = le16(header + 28);
         std::size_t extraLength = le16(header + 30);
@@ -376,10 +399,8 @@ CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecode
         member.packedSize = extras.packedSize.value_or(member.packedSize);
         offset = extras.offset.value_or(offset);
         member.localHeaderOffset = offset;
-        // The DOS time only when no extended timestamp gives the real one.
-        member.modified =
-            extras.modified ? *extras.modified : fromDosTime(le16(header + 12), le16(header + 14));
-        Span span{offset, static_cast<std::uint32_t>(members.size())};
+        ++entries;
+        Span span{offset, member.packedSize, static_cast<std::uint32_t>(members.size())};
         if (!extras.unicodePath && NameDecoder::isPlainPath(rawName, !member.hasUnixMode())) {
             member.path = rawName;
         } else {
@@ -391,15 +412,54 @@ CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecode
                 rawNames.emplace_back(rawName);
             }
         }
-        spans.push_back(span);
-        members.push_back(std::move(member));
+        if (keep && !keep(member.path)) {
+            span.index = Span::notKept;
+            if (member.rawName != Member::noRawName) {
+                rawNames.pop_back();
+            }
+        } else {
+            // The DOS time only when no extended timestamp gives the real one.
+            member.modified = extras.modified ? *extras.modified
+                                              : fromDosTime(le16(header + 12), le16(header + 14));
+            members.push_back(std::move(member));
+        }
+        if (collect) {
+            spans.push_back(span);
+            continue;
+        }
+        if (previous) {
+            if (span.begin < previous->begin) {
+                return std::nullopt;
+            }
+            checkSpace(members, *previous, &span, location.offset);
+        }
+        previous = span;
     }
-    if (members.size() != location.entries && location.entries != 0xFFFF) {
-        throw ArchiveError("the central directory is damaged (" + std::to_string(members.size()) +
-                           " of " + std::to_string(location.entries) + " entries readable)");
+    if (entries != location.entries && location.entries != 0xFFFF) {
+        throw ArchiveError("the central directory is damaged (" + std::to_string(entries) + " of " +
+                           std::to_string(location.entries) + " entries readable)");
     }
-    assignSpaces(members, spans, location.offset);
+    if (collect) {
+        assignSpaces(members, spans, location.offset);
+    } else if (previous) {
+        checkSpace(members, *previous, nullptr, location.offset);
+    }
     return read;
+}
+
+} // namespace
+
+CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder,
+                                      const MemberFilter& keep) {
+    const DirectoryLocation location = locateDirectory(fd, fileSize);
+    // Each central header takes at least 46 bytes: a count beyond that is a lie.
+    if (location.entries > location.size / centralSize) {
+        throw ArchiveError("the central directory is damaged (entry count)");
+    }
+    if (auto ordered = readDirectory(fd, location, decoder, keep, false)) {
+        return std::move(*ordered);
+    }
+    return std::move(*readDirectory(fd, location, decoder, keep, true));
 }
 
 void checkLocalHeader(int fd, const Member& member, std::string_view centralName) {

@@ -3,6 +3,7 @@
 #include "unzip/Member.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,15 @@ struct CentralDirectory {
     std::vector<std::string> rawNames;
 };
 
-// Throws ArchiveError when the directory cannot be read or, by the offsets
-// and sizes it gives, members overlap.
-CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder);
+// Which members to keep, by their decoded path.
+using MemberFilter = std::function<bool(const std::string& path)>;
+
+// Keeps the members `keep` accepts, every member when it is empty; the
+// overlap check takes in all of them. Throws ArchiveError when the
+// directory cannot be read or, by the offsets and sizes it gives, members
+// overlap.
+CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecoder& decoder,
+                                      const MemberFilter& keep = {});
 
 // Reads the member's local header when its data are about to be read: it
 // must agree with the central directory (name, method, CRC and sizes), and

@@ -210,7 +210,9 @@ CommandResult extractMembers(Session& session, const ExtractRequest& request) {
     std::lock_guard lock(session.runMutex());
     CommandResult result;
     try {
-        const ZipArchive& archive = session.keptArchive().at(request.archive);
+        const ZipArchive& archive = request.names.empty()
+                                        ? session.keptArchive().at(request.archive)
+                                        : session.keptArchive().at(request.archive, request.names);
         TargetDirectory target(request.target.empty() ? std::filesystem::path(".")
                                                       : request.target);
         std::vector<std::size_t> directories;

@@ -8,17 +8,45 @@
 
 namespace kiri::unzip {
 
-ZipArchive& KeptArchive::at(const std::filesystem::path& path) {
+namespace {
+
+FileIdentity identityOf(const std::filesystem::path& path) {
     auto identity = FileIdentity::of(path);
     if (!identity) {
         throw ArchiveError(std::string("cannot open: ") + std::strerror(errno));
     }
-    if (archive_ && archive_->identity() == *identity) {
+    return *identity;
+}
+
+} // namespace
+
+ZipArchive& KeptArchive::at(const std::filesystem::path& path) {
+    const FileIdentity identity = identityOf(path);
+    if (archive_ && archive_->identity() == identity && !archive_->partial()) {
         return *archive_;
     }
     // The old one goes first: two large directories are never held at once.
     archive_.reset();
     archive_ = std::make_unique<ZipArchive>(path);
+    ++opens_;
+    return *archive_;
+}
+
+ZipArchive& KeptArchive::at(const std::filesystem::path& path,
+                            const std::vector<std::string>& names) {
+    const FileIdentity identity = identityOf(path);
+    const bool same = archive_ && archive_->identity() == identity;
+    if (same && (!archive_->partial() || archive_->keptNames() == names)) {
+        return *archive_;
+    }
+    // Commands naming other members of the same archive: more are likely
+    // to follow (the application's one-member commands), and the whole
+    // table serves them all.
+    if (same) {
+        return at(path);
+    }
+    archive_.reset();
+    archive_ = std::make_unique<ZipArchive>(path, names);
     ++opens_;
     return *archive_;
 }

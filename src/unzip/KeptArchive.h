@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kiri::unzip {
 
@@ -16,6 +18,11 @@ public:
     // The archive at `path`: the one kept while its file has the same
     // identity, else opened anew and kept in its place. Throws ArchiveError.
     ZipArchive& at(const std::filesystem::path& path);
+    // The same for a command that names its members: the kept archive when
+    // it holds them (all its members, or just these names); a first command
+    // on an archive opens it with only what these names give, a further one
+    // naming others opens it whole.
+    ZipArchive& at(const std::filesystem::path& path, const std::vector<std::string>& names);
 
     // How many times at() opened an archive.
     std::uint64_t opens() const { return opens_; }

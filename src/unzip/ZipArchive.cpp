@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <zlib.h>
 
 namespace kiri::unzip {
@@ -41,7 +43,56 @@ std::optional<FileIdentity> FileIdentity::of(const std::filesystem::path& path) 
     return identityOf(st);
 }
 
-ZipArchive::ZipArchive(const std::filesystem::path& path)
+namespace {
+
+// FNV-1a of the ASCII capitals of a text.
+std::uint64_t asciiUpperHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        hash = (hash ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// What find() can give for `names`: members named exactly, or alike but for
+// case. For a path of ASCII only, its case-folded form is its ASCII capitals,
+// so that most paths are turned down by a hash without being folded.
+MemberFilter namedBy(const std::vector<std::string>& names) {
+    auto exact = std::make_shared<std::unordered_set<std::string>>(names.begin(), names.end());
+    auto folded = std::make_shared<std::unordered_set<std::string>>();
+    auto foldedHashes = std::make_shared<std::unordered_set<std::uint64_t>>();
+    for (const std::string& name : names) {
+        const std::string& key = *folded->insert(foldCase(name)).first;
+        foldedHashes->insert(asciiUpperHash(key));
+    }
+    // A path named exactly folds as its name does: the hash turns it down
+    // only when it is no candidate either way.
+    return [exact, folded, foldedHashes](const std::string& path) {
+        if (isAscii(path) && !foldedHashes->contains(asciiUpperHash(path))) {
+            return false;
+        }
+        return exact->contains(path) || folded->contains(foldCase(path));
+    };
+}
+
+} // namespace
+
+ZipArchive::ZipArchive(const std::filesystem::path& path, const std::vector<std::string>& names)
+    : ZipArchive(path, namedBy(names)) {
+    partial_ = true;
+    keptNames_ = names;
+}
+
+ZipArchive::ZipArchive(const std::filesystem::path& path) : ZipArchive(path, MemberFilter()) {
+}
+
+ZipArchive::ZipArchive(const std::filesystem::path& path, const MemberFilter& keep)
     // O_NONBLOCK so that a FIFO under the archive's name is refused below
     // instead of waiting for a writer; it changes nothing for a regular file.
     : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
@@ -54,7 +105,7 @@ ZipArchive::ZipArchive(const std::filesystem::path& path)
     }
     identity_ = identityOf(st);
     NameDecoder decoder;
-    CentralDirectory directory = readCentralDirectory(fd_.get(), identity_.size, decoder);
+    CentralDirectory directory = readCentralDirectory(fd_.get(), identity_.size, decoder, keep);
     members_ = std::move(directory.members);
     rawNames_ = std::move(directory.rawNames);
 }

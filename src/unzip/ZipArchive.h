@@ -1,5 +1,6 @@
 #pragma once
 
+#include "unzip/CentralDirectory.h"
 #include "unzip/Member.h"
 #include "unzip/TargetDirectory.h"
 
@@ -38,6 +39,11 @@ class ZipArchive {
 public:
     // Throws ArchiveError with the reason when the file is no usable ZIP.
     explicit ZipArchive(const std::filesystem::path& path);
+    // The archive with only the members find() gives for `names` (see
+    // namedBy): a command that names its members needs no more, and a
+    // large archive's table is then small. Its local headers are checked
+    // all the same, and its overlaps.
+    ZipArchive(const std::filesystem::path& path, const std::vector<std::string>& names);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -45,6 +51,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     const FileIdentity& identity() const { return identity_; }
     const MemberList& members() const { return members_; }
+    // Whether only the members some names give were kept, and those names.
+    bool partial() const { return partial_; }
+    const std::vector<std::string>& keptNames() const { return keptNames_; }
 
     // The member listed under `name`: an exact match first, else one that
     // differs only in case; of several, the first one listed.
@@ -58,11 +67,15 @@ public:
     void read(std::size_t index, const Sink& sink) const;
 
 private:
+    ZipArchive(const std::filesystem::path& path, const MemberFilter& keep);
+
     std::filesystem::path path_;
     FileIdentity identity_;
     UniqueFd fd_;
     MemberList members_;
     std::vector<std::string> rawNames_; // see Member::rawName
+    bool partial_ = false;
+    std::vector<std::string> keptNames_;
     // The member listed first under `name` exactly.
     std::optional<std::size_t> findExact(std::string_view name) const;
 

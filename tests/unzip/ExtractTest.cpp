@@ -65,14 +65,20 @@ TEST(Extract, NamesAreMatchedExactlyFirstThenIgnoringCaseFirstListedWins) {
         {"STRASSE/ÄRGER.TXT", "ärger.txt", "umlauts"}, // as Qt upper-cases "straße/ärger.txt"
         {"\"with space/q\"\"uote.txt\"", "q\"uote.txt", "quoted"},
     };
+    // And each in a session of its own, as the terminal tool runs it: the
+    // archive opened with only what the name gives.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
         std::filesystem::path out = dir / "out";
-        std::filesystem::remove_all(out);
-        unzip::CommandResult result =
-            unzip::runCommand(session, extractCommand(dir / "names.zip", out, c.sent));
-        ASSERT_EQ(result.status, 0) << result.output;
-        EXPECT_EQ(readTree(out), (std::map<std::string, std::string>{{c.file, c.content}}));
+        for (const bool alone : {false, true}) {
+            std::filesystem::remove_all(out);
+            unzip::Session own;
+            unzip::CommandResult result = unzip::runCommand(
+                alone ? own : session, extractCommand(dir / "names.zip", out, c.sent));
+            ASSERT_EQ(result.status, 0) << result.output << (alone ? " (alone)" : "");
+            EXPECT_EQ(readTree(out), (std::map<std::string, std::string>{{c.file, c.content}}))
+                << (alone ? "alone" : "in the shared session");
+        }
     }
 
     unzip::CommandResult missing = unzip::runCommand(
@@ -187,18 +193,20 @@ TEST(Extract, ArchiveStaysOpenWhileUnchangedAndIsReadAgainWhenChanged) {
     TempDir dir;
     std::filesystem::path archive = dir / "kept.zip";
     writeFile(archive, buildZip({entry("a.txt", "one"), entry("b.txt", "two")}));
+    // The first command keeps only the member it names; the next one,
+    // naming another, opens the archive whole, which then serves the rest.
     for (const char* name : {"a.txt", "b.txt", "a.txt"}) {
         ASSERT_EQ(unzip::runCommand(session, extractCommand(archive, dir / "out", name)).status, 0);
     }
     ASSERT_EQ(unzip::listArchive(session, archive, unzip::ListingStyle::Verbose).status, 0);
-    EXPECT_EQ(session.archiveOpenCount(), 1u);
+    EXPECT_EQ(session.archiveOpenCount(), 2u);
 
     // Same size, new content: the modification time tells it apart.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writeFile(archive, buildZip({entry("a.txt", "ONE"), entry("b.txt", "TWO")}));
     ASSERT_EQ(unzip::runCommand(session, extractCommand(archive, dir / "out", "a.txt")).status, 0);
     EXPECT_EQ(readFile(dir / "out/a.txt"), "ONE");
-    EXPECT_EQ(session.archiveOpenCount(), 2u);
+    EXPECT_EQ(session.archiveOpenCount(), 3u);
 }
 
 TEST(Extract, SessionsKeepTheirOwnArchivesAndCountTheirOwnOpens) {

@@ -66,6 +66,26 @@ std::string coveringMember() {
     return buildZip({outer, inner}, {{std::nullopt, innerOffset}, {false, true}, false, {}});
 }
 
+// The archive with its first two central entries in the other order: a
+// directory that does not list the members in file order.
+std::string firstTwoListedSwapped(const std::string& zip) {
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                        static_cast<unsigned char>(zip[at + 1]) << 8);
+    };
+    const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    const std::size_t first =
+        static_cast<unsigned char>(zip[end + 16]) | static_cast<unsigned char>(zip[end + 17]) << 8 |
+        static_cast<std::size_t>(static_cast<unsigned char>(zip[end + 18])) << 16;
+    const auto entryLength = [&](std::size_t at) {
+        return 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    };
+    const std::size_t second = first + entryLength(first);
+    const std::size_t third = second + entryLength(second);
+    return zip.substr(0, first) + zip.substr(second, third - second) +
+           zip.substr(first, second - first) + zip.substr(third);
+}
+
 std::string runsPastDeclaredSize() {
     ZipEntry e = entry("bomb.txt", std::string(100000, 'a'));
     e.method = 8;
@@ -234,6 +254,26 @@ const std::vector<Case>& cases() {
          "overlap",
          {},
          {"out/inner.txt"}},
+        {"member data holding another member, listed after it",
+         [] { return firstTwoListedSwapped(coveringMember()); },
+         {"inner.txt"},
+         true,
+         2,
+         "overlap",
+         {},
+         {"out/inner.txt"}},
+        {"sound members listed out of file order",
+         [] {
+             return firstTwoListedSwapped(
+                 archiveOf({entry("one.txt", "first"), entry("two.txt", "second"),
+                            entry("three.txt", "third")}));
+         },
+         {"one.txt", "two.txt", "three.txt"},
+         true,
+         0,
+         "",
+         {"out/one.txt", "out/two.txt", "out/three.txt"},
+         {}},
         {"data run past the declared size",
          runsPastDeclaredSize,
          {"bomb.txt"},
