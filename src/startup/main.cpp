@@ -2,6 +2,7 @@
 #include "startup/CArchiverApp.h"
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
     }
 
     // The archive's listing runs while Qt and the window are set up: from
-    // before the application object, which it does not need.
+    // before the application object, which it does not need. The locale the
+    // application object sets is set first, so that it never changes under
+    // the listing's threads (setting it again to the same does not).
+    std::setlocale(LC_ALL, "");
     kiri::app::ArchiverLibraryImpl door;
     CArchiverApp::StartListing(door, parsed.archive);
     struct ListingDropper {
