@@ -277,6 +277,13 @@ TEST(HeaderRead, ControlCharactersAndOddSeparators) {
     // A "/" inside a name record is no separator; the leading 0xFF shows.
     EXPECT_EQ(ms[1].path, "/VOL/d/x_y");
     EXPECT_EQ(ms[2].path, "_c1");
+
+    // Doubled DOS separators count once, in the path and in the raw bytes.
+    auto doubled =
+        openBytes(dir, level0(stored("", dosTime20010203), "a\\\\b\\c.txt") + '\0', "doubled.lzh");
+    ASSERT_EQ(doubled->members().size(), 1u);
+    EXPECT_EQ(doubled->members()[0].path, "a/b/c.txt");
+    EXPECT_EQ(doubled->members()[0].rawPath, "a/b/c.txt");
 }
 
 TEST(HeaderRead, SelfExtractorStubIsSkipped) {

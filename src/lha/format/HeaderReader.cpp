@@ -447,6 +447,16 @@ bool isControl(std::string_view text, std::size_t i, std::size_t& length) {
     return false;
 }
 
+bool holdsControls(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t length = 1;
+        if (isControl(text, i, length)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string replaceControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -505,43 +515,44 @@ std::string collapseSlashes(std::string_view path) {
 void buildNames(const Fields& f, Member& m) {
     // Directory components from 0x02 (0xFF separators, which no multi-byte
     // charset we read uses as a trail byte).
-    std::vector<std::string> dirParts;
+    std::vector<std::string_view> dirParts;
     bool absolute = false;
     if (f.directory) {
-        std::string part;
-        for (std::size_t i = 0; i <= f.directory->size(); ++i) {
-            if (i == f.directory->size() || static_cast<std::uint8_t>((*f.directory)[i]) == 0xFF) {
-                if (!part.empty()) {
-                    dirParts.push_back(part);
+        const std::string_view directory = *f.directory;
+        std::size_t partStart = 0;
+        for (std::size_t i = 0; i <= directory.size(); ++i) {
+            if (i == directory.size() || static_cast<std::uint8_t>(directory[i]) == 0xFF) {
+                if (i > partStart) {
+                    dirParts.push_back(directory.substr(partStart, i - partStart));
                 } else if (i == 0) {
                     absolute = true;
                 }
-                part.clear();
-            } else {
-                part += (*f.directory)[i];
+                partStart = i + 1;
             }
         }
     }
     const bool fromNameField = !f.name.has_value();
-    const std::string rawName = fromNameField ? f.nameField : *f.name;
+    const std::string& rawName = fromNameField ? f.nameField : *f.name;
 
     std::string rawAll;
-    for (const std::string& part : dirParts) {
-        rawAll += part + '/';
+    for (const std::string_view part : dirParts) {
+        rawAll += part;
+        rawAll += '/';
     }
     rawAll += rawName;
     const NameCharset charset = NameCodec::detect(rawAll, f.osId, f.codePage);
     const bool doubleByte = charset == NameCharset::Cp932;
 
     std::string decoded = absolute ? "/" : "";
-    for (const std::string& part : dirParts) {
+    for (const std::string_view part : dirParts) {
         std::string text = NameCodec::decode(part, charset, f.codePage);
         for (char& c : text) {
             if (c == '/') {
                 c = '_';
             }
         }
-        decoded += text + '/';
+        decoded += text;
+        decoded += '/';
     }
     std::string name = NameCodec::decode(rawName, charset, f.codePage);
     for (char& c : name) {
@@ -552,11 +563,15 @@ void buildNames(const Fields& f, Member& m) {
         }
     }
     decoded += name;
-    decoded = collapseSlashes(decoded);
+    if (decoded.find("//") != std::string::npos) {
+        decoded = collapseSlashes(decoded);
+    }
 
     std::string raw = absolute ? "/" : "";
     raw += fromNameField ? rawSeparatorsToSlash(rawAll, doubleByte) : rawAll;
-    raw = collapseSlashes(raw);
+    if (raw.find("//") != std::string::npos) {
+        raw = collapseSlashes(raw);
+    }
 
     const bool symlinkMode = m.unixMode && (*m.unixMode & 0170000) == 0120000;
     if (f.method == "-lhd-" && symlinkMode) {
@@ -591,7 +606,7 @@ void buildNames(const Fields& f, Member& m) {
             decoded.pop_back();
         }
     }
-    m.path = replaceControls(decoded);
+    m.path = holdsControls(decoded) ? replaceControls(decoded) : std::move(decoded);
     m.rawPath = std::move(raw);
 }
 
