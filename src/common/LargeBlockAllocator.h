@@ -15,6 +15,9 @@ namespace kiri {
 // Without huge pages it works all the same. Smaller blocks come from
 // operator new.
 template <typename T> class LargeBlockAllocator {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "small blocks come from the plain operator new");
+
 public:
     using value_type = T;
 
