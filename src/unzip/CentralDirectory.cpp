@@ -465,8 +465,13 @@ CentralDirectory readCentralDirectory(int fd, std::uint64_t fileSize, NameDecode
 void checkLocalHeader(int fd, const Member& member, std::string_view centralName) {
     const std::uint64_t begin = member.localHeaderOffset;
     const std::uint64_t space = member.spaceEnd - begin; // at least localSize
-    unsigned char fixed[localSize];
-    readAt(fd, begin, fixed, sizeof fixed);
+    // The fixed part and, as the two names must agree, as many bytes after
+    // it as the central name has: one read.
+    std::string header(
+        static_cast<std::size_t>(std::min<std::uint64_t>(space, localSize + centralName.size())),
+        '\0');
+    readAt(fd, begin, reinterpret_cast<unsigned char*>(header.data()), header.size());
+    const auto* fixed = reinterpret_cast<const unsigned char*>(header.data());
     if (le32(fixed) != localSignature) {
         throw ArchiveError("member " + member.path + " has no local header");
     }
@@ -475,9 +480,15 @@ void checkLocalHeader(int fd, const Member& member, std::string_view centralName
     if (space - localSize < nameLength) {
         throw ArchiveError("member " + member.path + " has its header outside the data area");
     }
-    std::string localName(nameLength, '\0');
-    readAt(fd, begin + localSize, reinterpret_cast<unsigned char*>(localName.data()), nameLength);
-    compareLocalHeader(fixed, localName, centralName, member);
+    std::string longerName; // a local name longer than the central one
+    std::string_view localName = std::string_view(header).substr(localSize);
+    if (nameLength > localName.size()) {
+        longerName.resize(nameLength);
+        readAt(fd, begin + localSize, reinterpret_cast<unsigned char*>(longerName.data()),
+               nameLength);
+        localName = longerName;
+    }
+    compareLocalHeader(fixed, localName.substr(0, nameLength), centralName, member);
     const std::uint64_t headerSize = localSize + nameLength + extraLength;
     if (headerSize > space || member.packedSize > space - headerSize) {
         throw ArchiveError("member " + member.path +

@@ -25,11 +25,7 @@ ZipArchive& KeptArchive::at(const std::filesystem::path& path) {
     if (archive_ && archive_->identity() == identity && !archive_->partial()) {
         return *archive_;
     }
-    // The old one goes first: two large directories are never held at once.
-    archive_.reset();
-    archive_ = std::make_unique<ZipArchive>(path);
-    ++opens_;
-    return *archive_;
+    return reopen(path, nullptr);
 }
 
 ZipArchive& KeptArchive::at(const std::filesystem::path& path,
@@ -42,11 +38,15 @@ ZipArchive& KeptArchive::at(const std::filesystem::path& path,
     // Commands naming other members of the same archive: more are likely
     // to follow (the application's one-member commands), and the whole
     // table serves them all.
-    if (same) {
-        return at(path);
-    }
+    return reopen(path, same ? nullptr : &names);
+}
+
+ZipArchive& KeptArchive::reopen(const std::filesystem::path& path,
+                                const std::vector<std::string>* names) {
+    // The old one goes first: two large directories are never held at once.
     archive_.reset();
-    archive_ = std::make_unique<ZipArchive>(path, names);
+    archive_ =
+        names ? std::make_unique<ZipArchive>(path, *names) : std::make_unique<ZipArchive>(path);
     ++opens_;
     return *archive_;
 }

@@ -28,6 +28,10 @@ public:
     std::uint64_t opens() const { return opens_; }
 
 private:
+    // Opens the archive in place of the kept one: whole, or with only what
+    // `names` give.
+    ZipArchive& reopen(const std::filesystem::path& path, const std::vector<std::string>* names);
+
     std::unique_ptr<ZipArchive> archive_;
     std::uint64_t opens_ = 0;
 };

@@ -9,8 +9,8 @@
 namespace kiri::unzip {
 
 // Reads a stored or deflated member straight from the archive file, past
-// libzip: its local header (already checked against the central directory
-// when the archive was opened) and data usually in a single read, deflate
+// libzip: its local header (checked against the central directory by
+// ZipArchive::read just before) and data usually in a single read, deflate
 // through zlib. For archives of many small members this is most of the
 // cost of an extraction; the other methods go through libzip (MemberArchive).
 //
